@@ -1,0 +1,37 @@
+// The closing credits: four screens over the resting cube, which loses one
+// edge group per screen.
+#include "demo/demo_state.h"
+
+namespace {
+
+constexpr int kCreditRow = 2;
+constexpr int kCreditColour = 12;
+
+struct CreditScreen {
+    const char* text;
+    int column;
+    bool keyCheck;
+    double secondsShown;
+    float DemoState::*colourTurnedOff;  // the group that the next screen lacks
+};
+
+const CreditScreen kCreditScreens[] = {
+    {"Music: Halvendorp", 31, true, 2, &DemoState::sideEdgeColor},
+    {"Music: Halvendorp", 31, true, 2, &DemoState::backFaceColor},
+    {"Code: Tembar", 33, true, 2, &DemoState::frontFaceColor},
+    {"Released at Talvorn7", 30, false, 3, nullptr},
+};
+
+}  // namespace
+
+void ShowCredits() {
+    for (const CreditScreen& screen : kCreditScreens) {
+        ClearDrawingPage();
+        PrintAt(kCreditRow, screen.column, kCreditColour, screen.text);
+        DrawCube();
+        if (screen.keyCheck) EndProgramOnKey();
+        Delay(screen.secondsShown);
+        if (screen.colourTurnedOff) state.*screen.colourTurnedOff = 0;
+    }
+    EndProgram();
+}

@@ -1,0 +1,92 @@
+// The demo's shared state: the variables that several routines use, the
+// two vertex tables and the cube's edge table. Only the program thread
+// touches any of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+// 8 vertices x 3 axes of singles; element (vertex, axis) lives at
+// vertex + 8 * axis. Every access checks both subscripts.
+class VertexTable {
+public:
+    static constexpr int kVertices = 8;
+    static constexpr int kAxes = 3;
+
+    float& operator()(int vertex, int axis) {
+        CheckSubscript(vertex, 0, kVertices - 1);
+        CheckSubscript(axis, 0, kAxes - 1);
+        return cells_[vertex + kVertices * axis];
+    }
+
+private:
+    std::array<float, kVertices * kAxes> cells_{};
+};
+
+struct DemoState {
+    std::int32_t musicHandle = 0;
+    float musicBalance = 0;
+
+    float cubeSize = 0;
+    float backFaceColor = 0;
+    float frontFaceColor = 0;
+    float sideEdgeColor = 0;
+    float titleColor = 0;
+    float centerX = 0;
+    float centerY = 0;
+    float pi = 0;
+    float speedX = 0;
+    float speedY = 0;
+    float speedZ = 0;
+    float angleDivisor = 0;
+    float depthOffset = 0;
+    float focalLength = 0;
+    float frameCount = 0;
+
+    VertexTable vertices;
+    VertexTable projected;
+};
+
+extern DemoState state;
+
+// The cube's twelve edges in drawing order, each from its first vertex to
+// its second, in three groups that each take their colour from one variable.
+struct Edge {
+    int firstVertex;
+    int secondVertex;
+    float DemoState::*colour;
+};
+
+enum EdgeGroup { kBackFaceGroup, kFrontFaceGroup, kSideGroup };
+constexpr int kEdgesPerGroup = 4;
+constexpr std::array<Edge, 12> kEdgeTable{{
+    {0, 1, &DemoState::backFaceColor},
+    {1, 2, &DemoState::backFaceColor},
+    {2, 3, &DemoState::backFaceColor},
+    {3, 0, &DemoState::backFaceColor},
+    {4, 5, &DemoState::frontFaceColor},
+    {5, 6, &DemoState::frontFaceColor},
+    {6, 7, &DemoState::frontFaceColor},
+    {7, 4, &DemoState::frontFaceColor},
+    {0, 4, &DemoState::sideEdgeColor},
+    {1, 5, &DemoState::sideEdgeColor},
+    {2, 6, &DemoState::sideEdgeColor},
+    {3, 7, &DemoState::sideEdgeColor},
+}};
+
+// Steps that several routines share.
+void ClearDrawingPage();
+void PrintAt(int row, int column, int colour, const std::string& text);
+void EndProgramOnKey();
+void DrawEdgeGroup(EdgeGroup group);
+
+void ProjectVertices();
+void DrawCube();
+void RotateAboutX();
+void RotateAboutY();
+void RotateAboutZ();
+void ShowIntro();
+[[noreturn]] void ShowCredits();

@@ -1,0 +1,37 @@
+// The opening: the title builds up in three steps, then the resting cube
+// comes in one edge group a second.
+#include "demo/demo_state.h"
+
+namespace {
+
+constexpr int kTitleRow = 1;
+constexpr int kTitleColumn = 28;
+constexpr int kTitleColour = 12;
+
+// A key found here ends the program before the step is shown.
+void ShowTitleStep(const char* text) {
+    PrintAt(kTitleRow, kTitleColumn, kTitleColour, text);
+    EndProgramOnKey();
+}
+
+void ShowEdgeGroup(EdgeGroup group, double secondsShown) {
+    DrawEdgeGroup(group);
+    CopyPage(1, 0);
+    Delay(secondsShown);
+}
+
+}  // namespace
+
+void ShowIntro() {
+    Delay(2);
+    ShowTitleStep("Ky");
+    CopyPage(1, 0);
+    Delay(1);
+    ShowTitleStep("Ky for Talvorn");
+    CopyPage(1, 0);
+    Delay(1);
+    ShowTitleStep("Ky for Talvorn in Dremlind");
+    ShowEdgeGroup(kBackFaceGroup, 1);
+    ShowEdgeGroup(kFrontFaceGroup, 1);
+    ShowEdgeGroup(kSideGroup, 2);
+}

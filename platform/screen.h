@@ -1,0 +1,66 @@
+// The paged 16-colour screen: two 640x350 pages of palette indices, the
+// palette, lines, filled boxes and text in 8x14 cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 350;
+constexpr int kTextColumns = 80;
+constexpr int kTextRows = 25;
+constexpr int kColours = 16;
+
+using Page = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
+using Palette = std::array<std::uint32_t, kColours>;  // 0xRRGGBB
+
+// The default EGA palette.
+constexpr Palette kDefaultPalette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                     0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// Drawing happens on the program thread; the presentation reads the
+// visible page and the palette through Snapshot on another thread, so
+// every write to those is made under the same lock.
+class Screen {
+public:
+    static constexpr int kVisiblePage = 0;
+    static constexpr int kDrawingPage = 1;
+
+    void Reset();
+    void DrawLine(int x1, int y1, int x2, int y2, int colour);
+    void FillBox(int x1, int y1, int x2, int y2, int colour);
+    void CopyPage(int source, int destination);
+    void Locate(int row, int column);
+    void SetTextColour(int colour) { textColour_ = colour; }
+    void Print(const std::string& text);
+
+    const Page& page(int index) const { return pages_[index]; }
+    int cursorRow() const { return row_; }
+    int cursorColumn() const { return column_; }
+
+    // Copies the visible page and the palette if they changed since the
+    // copy numbered `lastVersion`; returns the number of this copy.
+    std::uint64_t Snapshot(std::uint64_t lastVersion, Page& page, Palette& palette) const;
+
+private:
+    void Plot(int x, int y, int colour);
+    void PrintCharacter(unsigned char character);
+
+    std::array<Page, 2> pages_{};
+    Palette palette_ = kDefaultPalette;
+    int row_ = 1;
+    int column_ = 1;
+    int textColour_ = 15;
+
+    mutable std::mutex visibleLock_;
+    std::uint64_t visibleVersion_ = 1;
+};
+
+Screen& TheScreen();
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#include "platform/timing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/lifecycle.h"
+#include "platform/platform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace platform {
+namespace {
+
+constexpr double kLongestDelaySeconds = 2147483.647;
+constexpr double kLongestFramePeriodMs = 60000;
+constexpr double kFrameLateToleranceMs = 32;
+constexpr double kLongWaitStepThresholdMs = 10;
+constexpr std::int64_t kLongWaitStepMs = 9;
+
+class SteadyClock final : public Clock {
+public:
+    SteadyClock() {
+#ifdef _WIN32
+        // The waits need the 1 ms granularity that the default timer lacks.
+        timeBeginPeriod(1);
+#endif
+    }
+
+    std::int64_t NowMs() override {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+
+    void SleepMs(std::int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+std::atomic<Clock*> currentClock{nullptr};
+
+// The start of the current frame slot; 0 while there is no frame grid.
+double frameReference = 0;
+
+enum class WaitStep { Long, Final };
+
+// One step of a wait with `remainingMs` still to go: a 9 ms sleep while
+// 10 ms or more remain, else a sleep of what remains, at least 1 ms.
+WaitStep SleepOneStep(double remainingMs) {
+    Clock& clock = CurrentClock();
+    if (remainingMs >= kLongWaitStepThresholdMs) {
+        clock.SleepMs(kLongWaitStepMs);
+        Checkpoint();
+        return WaitStep::Long;
+    }
+    clock.SleepMs(std::max<std::int64_t>(1, static_cast<std::int64_t>(remainingMs)));
+    return WaitStep::Final;
+}
+
+}  // namespace
+
+Clock& SystemClock() {
+    static SteadyClock clock;
+    return clock;
+}
+
+Clock& CurrentClock() {
+    Clock* clock = currentClock.load();
+    return clock ? *clock : SystemClock();
+}
+
+void UseClock(Clock& clock) { currentClock.store(&clock); }
+
+void ResetFramePacing() { frameReference = 0; }
+
+}  // namespace platform
+
+using platform::CurrentClock;
+
+void Delay(double seconds) {
+    platform::Checkpoint();
+    if (!(seconds >= 0 && seconds <= platform::kLongestDelaySeconds)) RaiseRuntimeError(5);
+    const double lengthMs = seconds * 1000;
+    const auto start = CurrentClock().NowMs();
+    while (platform::SleepOneStep(lengthMs - static_cast<double>(CurrentClock().NowMs() - start)) ==
+           platform::WaitStep::Long) {
+    }
+}
+
+void LimitFrameRate(double rate) {
+    using platform::frameReference;
+    platform::Checkpoint();
+    if (!(rate > 0)) RaiseRuntimeError(5);
+    const double periodMs = 1000 / rate;
+    if (periodMs > platform::kLongestFramePeriodMs) RaiseRuntimeError(5);
+
+    auto now = static_cast<double>(CurrentClock().NowMs());
+    if (frameReference == 0 || now < frameReference) {
+        frameReference = now;
+        return;
+    }
+    while (now - frameReference < periodMs) {
+        platform::SleepOneStep(periodMs - (now - frameReference));
+        now = static_cast<double>(CurrentClock().NowMs());
+    }
+    if (now - frameReference <= periodMs + platform::kFrameLateToleranceMs) {
+        frameReference += periodMs;
+    } else {
+        frameReference = now;
+    }
+}

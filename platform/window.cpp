@@ -1,0 +1,216 @@
+#include "platform/window.h"
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/keys.h"
+#include "platform/lifecycle.h"
+#include "platform/presenter.h"
+#include "platform/system_keys.h"
+
+#ifndef GL_BGRA
+#define GL_BGRA 0x80E1
+#endif
+#ifndef GL_UNSIGNED_INT_8_8_8_8_REV
+#define GL_UNSIGNED_INT_8_8_8_8_REV 0x8367
+#endif
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+#ifndef GL_MULTISAMPLE
+#define GL_MULTISAMPLE 0x809D
+#endif
+
+namespace platform {
+namespace {
+
+constexpr int kInitialWidth = 640;
+constexpr int kInitialHeight = 400;
+constexpr unsigned kDisplayMode = GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE;
+constexpr int kRedisplayPeriodMs = 1000 / 60;
+
+struct WindowSettings {
+    bool resizable = false;
+    bool smooth = false;
+};
+
+struct WindowState {
+    int width = kInitialWidth;
+    int height = kInitialHeight;
+    // The last size the program asked for; any other windowed size comes
+    // from the user.
+    int requestedWidth = kInitialWidth;
+    int requestedHeight = kInitialHeight;
+    bool reshaped = true;
+    std::uint64_t drawnSnapshotPasses = 0;
+    GLuint texture = 0;
+};
+
+WindowSettings settings;
+WindowState window;
+
+[[noreturn]] void FailWindowSystem(const char* format, va_list arguments) {
+    std::fputs("kydemo: ", stderr);
+    std::vfprintf(stderr, format, arguments);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void IgnoreWarning(const char*, va_list) {}
+
+void CreateTexture() {
+    glGenTextures(1, &window.texture);
+    glBindTexture(GL_TEXTURE_2D, window.texture);
+    const GLint filter = settings.smooth ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kScreenWidth, kScreenHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 nullptr);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void UploadFrame(const FrameBuffer& frame) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kScreenWidth, kScreenHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    frame.data());
+}
+
+// The picture at the largest size of its own aspect that fits, centred on
+// black. At a whole-pixel size each pixel's centre falls on a texel's
+// centre, so a picture at its own size is shown exactly.
+void DrawPicture() {
+    const double scale = std::fmin(static_cast<double>(window.width) / kScreenWidth,
+                                   static_cast<double>(window.height) / kScreenHeight);
+    const auto width = static_cast<int>(std::lround(kScreenWidth * scale));
+    const auto height = static_cast<int>(std::lround(kScreenHeight * scale));
+    glViewport(0, 0, window.width, window.height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport((window.width - width) / 2, (window.height - height) / 2, width, height);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, 1);
+    glEnd();
+}
+
+// Draws when a snapshot pass ran since the last draw, a full-screen request
+// is waiting or the window changed size; never while the program is paused.
+void Display() {
+    if (Paused()) return;
+    const bool fullScreenRequested = TakeFullScreenRequest();
+    if (fullScreenRequested) glutFullScreen();
+    const std::uint64_t passes = ThePresenter().SnapshotPasses();
+    if (passes == window.drawnSnapshotPasses && !fullScreenRequested && !window.reshaped) return;
+    window.drawnSnapshotPasses = passes;
+    window.reshaped = false;
+    if (const FrameBuffer* frame = ThePresenter().frames().TakeNewest()) UploadFrame(*frame);
+    DrawPicture();
+    glutSwapBuffers();
+}
+
+bool IsFullScreen() { return glutGet(GLUT_FULL_SCREEN) != 0; }
+
+// A window that the user resized takes the picture's aspect again, at the
+// width the user chose.
+void Reshape(int width, int height) {
+    window.width = width;
+    window.height = height;
+    window.reshaped = true;
+    if (!settings.resizable || IsFullScreen()) return;
+    if (width == window.requestedWidth && height == window.requestedHeight) return;
+    window.requestedWidth = width;
+    window.requestedHeight = static_cast<int>(std::lround(static_cast<double>(width) * kScreenHeight / kScreenWidth));
+    if (window.requestedHeight != height) glutReshapeWindow(window.requestedWidth, window.requestedHeight);
+}
+
+void OnTimer(int) {
+    if (ShutdownComplete()) {
+        glutLeaveMainLoop();
+        return;
+    }
+    glutPostRedisplay();
+    glutTimerFunc(kRedisplayPeriodMs, OnTimer, 0);
+}
+
+void DeliverKeyStroke(const KeyStroke& press) {
+    if (EndPause()) return;
+    const KeyAction action = ClassifyKeyStroke(press);
+    switch (action.kind) {
+        case KeyAction::Kind::Ignore: break;
+        case KeyAction::Kind::Buffer: TheKeyRing().Put(action.key); break;
+        case KeyAction::Kind::ToggleFullScreen: glutFullScreenToggle(); break;
+        case KeyAction::Kind::End: RequestEnd(0); break;
+        case KeyAction::Kind::Pause: RequestPause(); break;
+    }
+}
+
+KeyStroke PressWithModifiers(KeyStroke::Source source, int code) {
+    const int modifiers = glutGetModifiers();
+    KeyStroke press;
+    press.source = source;
+    press.code = code;
+    press.shift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
+    press.ctrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
+    press.alt = (modifiers & GLUT_ACTIVE_ALT) != 0;
+    return press;
+}
+
+void OnCharacterKey(unsigned char key, int, int) {
+    DeliverKeyStroke(PressWithModifiers(KeyStroke::Source::Character, key));
+}
+
+void OnSpecialKey(int key, int, int) { DeliverKeyStroke(PressWithModifiers(KeyStroke::Source::Special, key)); }
+
+void OnClose() { RequestEnd(0); }
+
+}  // namespace
+
+void OpenWindowSystem(int& argc, char** argv) {
+    glutInitErrorFunc(FailWindowSystem);
+    glutInitWarningFunc(IgnoreWarning);
+    glutInit(&argc, argv);
+    glutInitDisplayMode(kDisplayMode);
+    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
+        std::fputs("kydemo: the display cannot give a double-buffered window with a depth buffer\n", stderr);
+        std::exit(1);
+    }
+}
+
+void ApplyWindowSettings() {
+    settings.resizable = true;
+    settings.smooth = true;
+}
+
+void RunWindow() {
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    glutInitWindowPosition(0, 0);
+    glutInitWindowSize(kInitialWidth, kInitialHeight);
+    glutCreateWindow("Untitled");
+    // A textured quad gains nothing from multisampling, which costs a
+    // software renderer several times the work.
+    glDisable(GL_MULTISAMPLE);
+    CreateTexture();
+    glutDisplayFunc(Display);
+    glutReshapeFunc(Reshape);
+    glutKeyboardFunc(OnCharacterKey);
+    glutSpecialFunc(OnSpecialKey);
+    glutCloseFunc(OnClose);
+    glutTimerFunc(kRedisplayPeriodMs, OnTimer, 0);
+    WatchSystemKeys(DeliverKeyStroke);
+    glutMainLoop();
+    StopWatchingSystemKeys();
+}
+
+}  // namespace platform
