@@ -140,6 +140,9 @@ void OnTimer(int) {
         glutLeaveMainLoop();
         return;
     }
+    // A closed window is gone before the timers of the same event-loop pass
+    // run, and the loop is about to return.
+    if (glutGetWindow() == 0) return;
     glutPostRedisplay();
     glutTimerFunc(kRedisplayPeriodMs, OnTimer, 0);
 }
