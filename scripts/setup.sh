@@ -85,3 +85,4 @@ fetch_miniaudio() {
 [ "$(id -u)" -eq 0 ] || { echo "setup: run as root" >&2; exit 1; }
 install_packages "${packages[@]}"
 fetch_miniaudio
+. "$root/scripts/setup_windows.sh"
