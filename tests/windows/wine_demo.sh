@@ -19,6 +19,20 @@ export PULSE_SERVER="unix:$wine_dir/no-sound-server"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# wineboot copies wine's own Windows files into the prefix: 700 MB with
+# their debug information. Hard links to them take no room; they are made
+# only where the file system allows. A new wine package replaces those
+# files instead of writing into them, so the links never alter wine.
+link_wine_files() {
+  local originals file original
+  originals=$(ls -d /usr/lib/*/wine/x86_64-windows 2>/dev/null | head -n 1)
+  [ -n "$originals" ] || return 0
+  while IFS= read -r -d '' file; do
+    original="$originals/${file##*/}"
+    if [ -f "$original" ] && cmp -s "$original" "$file"; then ln -f "$original" "$file" 2>/dev/null || return 0; fi
+  done < <(find "$WINEPREFIX/drive_c/windows" -type f -print0)
+}
+
 make_prefix() {
   [ -f "$WINEPREFIX/kydemo-ready" ] && return 0
   rm -rf "$WINEPREFIX"
@@ -32,6 +46,7 @@ make_prefix() {
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
     wineserver -w
   } >"$wine_dir/prefix.log" 2>&1 || { cat "$wine_dir/prefix.log" >&2; fail "no wine prefix"; }
+  link_wine_files
   touch "$WINEPREFIX/kydemo-ready"
 }
 
