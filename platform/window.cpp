@@ -105,12 +105,31 @@ void DrawPicture() {
     glEnd();
 }
 
+bool IsFullScreen() { return glutGet(GLUT_FULL_SCREEN) != 0; }
+
+// A window that the user resized takes the picture's aspect again, at the
+// width the user chose. This is judged when drawing, not as the reshape
+// comes: on Win32 the switch to full screen reshapes the window before
+// freeglut counts it as full screen.
+void KeepAspectAfterUserResize() {
+    if (!settings.resizable || IsFullScreen()) return;
+    if (window.width == window.requestedWidth && window.height == window.requestedHeight) return;
+    window.requestedWidth = window.width;
+    window.requestedHeight =
+        static_cast<int>(std::lround(static_cast<double>(window.width) * kScreenHeight / kScreenWidth));
+    if (window.requestedHeight != window.height) glutReshapeWindow(window.requestedWidth, window.requestedHeight);
+}
+
 // Draws when a snapshot pass ran since the last draw, a full-screen request
 // is waiting or the window changed size; never while the program is paused.
 void Display() {
     if (Paused()) return;
     const bool fullScreenRequested = TakeFullScreenRequest();
-    if (fullScreenRequested) glutFullScreen();
+    if (fullScreenRequested) {
+        glutFullScreen();
+    } else if (window.reshaped) {
+        KeepAspectAfterUserResize();
+    }
     const std::uint64_t passes = ThePresenter().SnapshotPasses();
     if (passes == window.drawnSnapshotPasses && !fullScreenRequested && !window.reshaped) return;
     window.drawnSnapshotPasses = passes;
@@ -120,19 +139,10 @@ void Display() {
     glutSwapBuffers();
 }
 
-bool IsFullScreen() { return glutGet(GLUT_FULL_SCREEN) != 0; }
-
-// A window that the user resized takes the picture's aspect again, at the
-// width the user chose.
 void Reshape(int width, int height) {
     window.width = width;
     window.height = height;
     window.reshaped = true;
-    if (!settings.resizable || IsFullScreen()) return;
-    if (width == window.requestedWidth && height == window.requestedHeight) return;
-    window.requestedWidth = width;
-    window.requestedHeight = static_cast<int>(std::lround(static_cast<double>(width) * kScreenHeight / kScreenWidth));
-    if (window.requestedHeight != height) glutReshapeWindow(window.requestedWidth, window.requestedHeight);
 }
 
 void OnTimer(int) {
