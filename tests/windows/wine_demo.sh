@@ -17,7 +17,10 @@ export WINEPREFIX="$wine_dir/prefix" HOME="$wine_dir/home" WINEDEBUG=-all WINEDL
 # Never a sound server that someone else runs: wine falls back to ALSA.
 export PULSE_SERVER="unix:$wine_dir/no-sound-server"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# What the screen showed, for a failure's report: the pictures in the order
+# seen, 0 for a screen that is none of them.
+seen=""
+fail() { echo "FAIL: $*${seen:+ (pictures seen:$seen)}" >&2; exit 1; }
 
 # wineboot copies wine's own Windows files into the prefix: 700 MB with
 # their debug information. Hard links to them take no room; they are made
@@ -63,6 +66,7 @@ rm -rf "$work"
 mkdir -p "$work/pages"
 "$pages_tool" "$work/pages"
 page() { echo "$work/pages/$1.rgb"; }
+last_picture=$(ls "$work/pages" | wc -l)
 cat >"$HOME/.asoundrc" <<CONF
 pcm.!default { type file slave.pcm "null" file "$work/sound.raw" format "raw" }
 CONF
@@ -93,7 +97,12 @@ start_demo() {
   demo_pid=$!
 }
 
-screenshot() { xwd -root -silent | convert xwd:- -depth 8 rgb:"$work/screen.rgb"; }
+screenshot() {
+  xwd -root -silent | convert xwd:- -depth 8 rgb:"$work/screen.rgb" || return 1
+  local picture=$last_picture
+  while (( picture > 0 )) && ! showing "$picture"; do picture=$(( picture - 1 )); done
+  [ "${seen##* }" = "$picture" ] || seen+=" $picture"
+}
 showing() { cmp -s "$work/screen.rgb" "$(page "$1")"; }
 
 # Waits until the screen shows picture $1; fails when picture $2 comes first.
@@ -126,7 +135,6 @@ sound_bytes() { tr -d '\0' <"$work/sound.raw" | wc -c; }
 
 press() { xdotool key "$@"; }
 
-last_picture=$(ls "$work/pages" | wc -l)
 case $case in
   intro)
     start_demo "$exe"
