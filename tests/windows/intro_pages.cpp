@@ -17,6 +17,7 @@ constexpr std::int64_t kIntroEndMs = 8000;
 std::vector<platform::Page> IntroPages() {
     Headless headless;
     headless.RecordShownPages();
+    // Found at the first key check after the intro, it ends the run there.
     headless.PressKeyAt(kIntroEndMs - 1);
     headless.Run(RunDemo);
     std::vector<platform::Page> pages;
@@ -28,7 +29,7 @@ std::vector<platform::Page> IntroPages() {
 }
 
 bool WriteRgb(const platform::Page& page, const std::string& fileName) {
-    static platform::FrameBuffer frame;
+    static platform::FrameBuffer frame;  // too big for the stack
     platform::ConvertPage(page, platform::kDefaultPalette, frame);
     std::string rgb;
     for (const std::uint32_t pixel : frame) {
