@@ -135,18 +135,24 @@ void Reshape(int width, int height) {
     if (window.requestedHeight != height) glutReshapeWindow(window.requestedWidth, window.requestedHeight);
 }
 
+// A closed window is gone before the event loop returns, while this timer
+// may still run once: freeglut treats a redisplay with no window as fatal.
 void OnTimer(int) {
     if (ShutdownComplete()) {
         glutLeaveMainLoop();
         return;
     }
-    glutPostRedisplay();
+    if (glutGetWindow() != 0) glutPostRedisplay();
     glutTimerFunc(kRedisplayPeriodMs, OnTimer, 0);
 }
 
+// The end keys work even while the program is paused. A modifier alone
+// does not end a pause: Shift+X ends it with the X, which is then consumed
+// instead of reaching the program.
 void DeliverKeyStroke(const KeyStroke& press) {
-    if (EndPause()) return;
     const KeyAction action = ClassifyKeyStroke(press);
+    if (action.kind == KeyAction::Kind::Ignore) return;
+    if (action.kind != KeyAction::Kind::End && EndPause()) return;
     switch (action.kind) {
         case KeyAction::Kind::Ignore: break;
         case KeyAction::Kind::Buffer: TheKeyRing().Put(action.key); break;
