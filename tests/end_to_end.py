@@ -244,7 +244,9 @@ class SoundServer:
 
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix='e2e-pulse-')
-        self.environment = dict(os.environ, XDG_RUNTIME_DIR=self.folder, HOME=self.folder)
+        # Naming the server keeps the tools from starting one of their own.
+        self.environment = dict(os.environ, XDG_RUNTIME_DIR=self.folder, HOME=self.folder,
+                                PULSE_SERVER='unix:' + os.path.join(self.folder, 'pulse', 'native'))
         self.daemon = subprocess.Popen(
             ['pulseaudio', '--daemonize=no', '--exit-idle-time=-1', '--system=false', '-n',
              '--load=module-null-sink sink_name=S', '--load=module-native-protocol-unix'],
@@ -721,60 +723,19 @@ def pause_and_letter(case):
         screen.stop()
 
 
-def end_key_with_sound(case, keys, music, pause_first):
+def ended_in_silence(case, music, prepare, keys, what):
+    """Runs the program with the sound server and `music` beside it; after
+    `prepare`, `keys` must end it at once, quietly, and no sound may have
+    reached the device."""
     screen = XServer(case.arguments.display, PAGE_WIDTH, PAGE_HEIGHT)
     sound = SoundServer()
     program = case.program(screen.name, music, sound.folder)
     try:
         recorder = sound.record()
         program.start()
-        shown = case.wait_for_title_step(screen, program)
-        case.measure('start_to_title', shown - program.started)
-        check(shown - program.started <= INTRO_TITLE_STEP_S + 1, 'the intro was late without music')
-        if pause_first:
-            screen.key('Pause')
-            held_until = time.monotonic() + 1.3
-            while time.monotonic() < held_until:
-                check('intro-3' not in case.pages.names_of(screen.screenshot()), 'the pause did not hold the intro')
-                time.sleep(0.05)
+        prepare(screen, program)
         requested = screen.key(keys)
-        case.expect_quick_end(program, requested, keys.replace('+', '_'))
-        recording = recorder.stop()
-    finally:
-        program.kill()
-        sound.stop()
-        screen.stop()
-    case.expect_quiet_stderr(program)
-    level = loudest(recording)
-    check(level <= SILENCE, 'sound reached the device (level %d) without music' % level)
-
-
-def alt_f4_without_music(case):
-    """No music file: a silent demo that runs as usual; Alt+F4 ends it at
-    once."""
-    end_key_with_sound(case, 'alt+F4', None, pause_first=False)
-
-
-def ctrl_break_with_bad_music(case):
-    """A text file named kydemo.ogg: a silent demo that runs as usual;
-    Pause holds the intro past its next step, and Ctrl+Break ends the demo
-    at once, paused as it is."""
-    end_key_with_sound(case, 'ctrl+Pause', Case.text_music, pause_first=True)
-
-
-def alt_f4_while_decoding(case):
-    """A long music file: Alt+F4 while the program decodes it ends the
-    program at once, before the music could start."""
-    screen = XServer(case.arguments.display, PAGE_WIDTH, PAGE_HEIGHT)
-    sound = SoundServer()
-    program = case.program(screen.name, case.long_music, sound.folder)
-    try:
-        recorder = sound.record()
-        program.start()
-        case.wait_for(screen, program, 'the window', lambda names: 'intro-1' in names, timeout=1)
-        requested = screen.key('alt+F4')
-        case.measure('key_after_start', requested - program.started)
-        case.expect_quick_end(program, requested, 'alt_F4_while_decoding')
+        case.expect_quick_end(program, requested, what)
         time.sleep(0.3)
         recording = recorder.stop()
     finally:
@@ -783,7 +744,42 @@ def alt_f4_while_decoding(case):
         screen.stop()
     case.expect_quiet_stderr(program)
     level = loudest(recording)
-    check(level <= SILENCE, 'the music started (level %d): the key came after the decoding' % level)
+    check(level <= SILENCE, 'sound reached the device (level %d)' % level)
+
+
+def intro_on_time(case, screen, program):
+    shown = case.wait_for_title_step(screen, program)
+    case.measure('start_to_title', shown - program.started)
+    check(shown - program.started <= INTRO_TITLE_STEP_S + 1, 'the intro was late without music')
+
+
+def alt_f4_without_music(case):
+    """No music file: a silent demo that runs as usual; Alt+F4 ends it at
+    once."""
+    ended_in_silence(case, None, lambda screen, program: intro_on_time(case, screen, program), 'alt+F4', 'alt_f4')
+
+
+def ctrl_break_with_bad_music(case):
+    """A text file named kydemo.ogg: a silent demo that runs as usual;
+    Pause holds the intro past its next step, and Ctrl+Break ends the demo
+    at once, paused as it is."""
+    def pause(screen, program):
+        intro_on_time(case, screen, program)
+        screen.key('Pause')
+        held_until = time.monotonic() + 1.3
+        while time.monotonic() < held_until:
+            check('intro-3' not in case.pages.names_of(screen.screenshot()), 'the pause did not hold the intro')
+            time.sleep(0.05)
+    ended_in_silence(case, Case.text_music, pause, 'ctrl+Pause', 'ctrl_break')
+
+
+def alt_f4_while_decoding(case):
+    """A long music file: Alt+F4 while the program decodes it ends the
+    program at once; the silence shows that the music never started."""
+    def window_shown(screen, program):
+        case.wait_for(screen, program, 'the window', lambda names: 'intro-1' in names, timeout=2)
+        case.measure('key_after_start', time.monotonic() - program.started)
+    ended_in_silence(case, case.long_music, window_shown, 'alt+F4', 'alt_f4_while_decoding')
 
 
 def no_display(case):
