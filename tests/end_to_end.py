@@ -161,9 +161,10 @@ class XServer:
     def xdotool(self, *arguments):
         return run(['xdotool'] + list(arguments), env=dict(os.environ, DISPLAY=self.name)).stdout.decode()
 
-    def key(self, keys):
-        """Presses the keys; returns the moment the events were sent."""
-        self.xdotool('key', keys)
+    def key(self, *keys):
+        """Presses the keys one after another; returns the moment the
+        events were sent."""
+        self.xdotool('key', *keys)
         return time.monotonic()
 
     def program_window(self):
@@ -671,17 +672,24 @@ def check_letterbox(image, page, hues):
               % (hue, on_screen, tuple(round(value, 1) for value in scaled)))
 
 
+# Keys that do nothing alone; each lock key twice, to leave it as it was.
+LONE_KEYS = ['Shift_L', 'Control_L', 'Alt_L', 'Super_L', 'Caps_Lock', 'Caps_Lock', 'Num_Lock', 'Num_Lock',
+             'Scroll_Lock', 'Scroll_Lock', 'Print']
+
+
 def letter_in_the_intro(case):
-    """A letter pressed while "Ky" shows ends the demo at the intro's next
-    key check, one second later, before the next title step is shown."""
+    """Modifier and lock keys alone, pressed while "Ky" shows, do nothing:
+    the next title step comes. A letter pressed then ends the demo at the
+    intro's next key check, a second later, before the following step."""
     screen = XServer(case.arguments.display, PAGE_WIDTH, PAGE_HEIGHT)
     program = case.program(screen.name, None).start()
     try:
         case.wait_for_title_step(screen, program)
+        screen.key(*LONE_KEYS)
+        case.wait_for(screen, program, 'the next title step', lambda names: 'intro-3' in names, timeout=2)
         pressed = screen.key('x')
         while program.running():
-            names = case.pages.names_of(screen.screenshot())
-            check('intro-3' not in names, 'the next title step was shown after the key')
+            check('intro-4' not in case.pages.names_of(screen.screenshot()), 'the step after the key was shown')
             time.sleep(0.02)
         code, ended = program.wait(1)
     finally:
@@ -690,7 +698,7 @@ def letter_in_the_intro(case):
     check(code == 0, 'exit code %d after a letter' % code)
     case.measure('key_to_end', ended - pressed)
     check(0.7 <= ended - pressed <= 1.0 + END_LATENCY_LIMIT_S,
-          'ended %.3f s after the key, expected at the next key check a second after "Ky"' % (ended - pressed))
+          'ended %.3f s after the key, expected at the next key check, a second after the step' % (ended - pressed))
     case.expect_quiet_stderr(program)
 
 
