@@ -13,7 +13,7 @@ packages=(
   # default music
   sox libsox-fmt-base vorbis-tools
   # end-to-end tests: X server, key events, screenshots, sound server
-  xvfb xauth xdotool x11-apps imagemagick libgl1-mesa-dri pulseaudio pulseaudio-utils
+  xvfb xauth xdotool x11-apps imagemagick libgl1-mesa-dri pulseaudio pulseaudio-utils python3
   # fetching and unpacking Debian packages
   ca-certificates dpkg-dev
 )
