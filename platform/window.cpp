@@ -140,7 +140,9 @@ void OnTimer(int) {
         glutLeaveMainLoop();
         return;
     }
-    glutPostRedisplay();
+    // Closing the window destroys it before the event loop returns, and a
+    // redisplay request without a window is a fatal error for freeglut.
+    if (glutGetWindow() != 0) glutPostRedisplay();
     glutTimerFunc(kRedisplayPeriodMs, OnTimer, 0);
 }
 

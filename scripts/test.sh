@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test of the build in build/.
+# Runs every test of the builds that scripts/build.sh made.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
+for dir in build build-asan build-tsan; do
+  [ -f "$root/$dir/CTestTestfile.cmake" ] || continue
+  echo "== $dir"
+  ctest --test-dir "$root/$dir" --output-on-failure -j "$(nproc)"
+done

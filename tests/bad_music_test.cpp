@@ -34,12 +34,6 @@ private:
     fs::path folder_;
 };
 
-long PeakMemoryMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 class BadMusicTest : public MiniaudioTest, public ::testing::WithParamInterface<MusicCase> {};
 
 TEST_P(BadMusicTest, GivesMinusOneWithinBoundedMemory) {
@@ -48,8 +42,13 @@ TEST_P(BadMusicTest, GivesMinusOneWithinBoundedMemory) {
     WriteFileBytes(folder.music(),
                    c.make(ReadFileBytes(KYDEMO_TEST_CASE_MUSIC), ReadFileBytes(KYDEMO_TEST_CASE_SILENCE)));
     EXPECT_EQ(OpenSound(folder.music()), -1) << c.what;
-    // At most the bound's 256 MiB, once more while it grows, and the rest.
-    EXPECT_LT(PeakMemoryMiB(), 900);
+#ifndef KYDEMO_SANITIZED
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    // At most the bound's 256 MiB, half of it again while it grows, and the
+    // rest of the process; a sanitizer's shadow memory would count too.
+    EXPECT_LT(usage.ru_maxrss / 1024, 640) << "peak MiB";
+#endif
 }
 
 std::string CaseTestName(const ::testing::TestParamInfo<MusicCase>& param) {

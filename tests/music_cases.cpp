@@ -210,6 +210,8 @@ void WriteFileBytes(const std::string& fileName, const Bytes& bytes) {
     if (!out) throw std::runtime_error("cannot write " + fileName);
 }
 
+void PrintTo(const MusicCase& c, std::ostream* out) { *out << c.name << " (" << c.what << ")"; }
+
 const std::vector<MusicCase>& MusicCases() { return kCases; }
 
 const MusicCase& FindMusicCase(const std::string& name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct MusicCase {
     // `silence`, a short silent file that the long cases repeat.
     Bytes (*make)(const Bytes& music, const Bytes& silence);
 };
+
+// Names the case in test output.
+void PrintTo(const MusicCase& c, std::ostream* out);
 
 // Every case made of bytes; a missing file, a folder and an unreadable
 // file are made by their tests.
