@@ -68,12 +68,13 @@ struct DecoderCloser {
     ~DecoderCloser() { ma_decoder_uninit(&decoder); }
 };
 
-// Grows `samples` by `count` from `from`, never past kMaxSamples, nor its
+// Grows `samples` by `count` from `from`, never past `maxSamples`, nor its
 // capacity past it.
-bool AppendBounded(std::vector<std::int16_t>& samples, const std::int16_t* from, std::size_t count) {
-    if (count > kMaxSamples - samples.size()) return false;
+bool AppendBounded(std::vector<std::int16_t>& samples, const std::int16_t* from, std::size_t count,
+                   std::size_t maxSamples) {
+    if (count > maxSamples - samples.size()) return false;
     if (samples.size() + count > samples.capacity()) {
-        samples.reserve(std::min(kMaxSamples, std::max(samples.size() + count, 2 * samples.capacity())));
+        samples.reserve(std::min(maxSamples, std::max(samples.size() + count, 2 * samples.capacity())));
     }
     samples.insert(samples.end(), from, from + count);
     return true;
@@ -104,7 +105,7 @@ bool OggPagesIntact(std::istream& in) {
 // a growing start of the file again for every 4 KiB it reads. Reading in
 // chunks, with a checkpoint between them, keeps an end request from being
 // held up by a long file.
-bool DecodeVorbisFile(const std::string& fileName, DecodedMusic& music) {
+bool DecodeVorbisFile(const std::string& fileName, DecodedMusic& music, std::size_t maxSamples) {
     ma_decoder_config config = ma_decoder_config_init(ma_format_s16, 0, 0);
     config.encodingFormat = ma_encoding_format_vorbis;
     ma_decoder decoder;
@@ -115,7 +116,7 @@ bool DecodeVorbisFile(const std::string& fileName, DecodedMusic& music) {
     if (music.channels == 0) return false;
     ma_uint64 declaredFrames = 0;
     if (ma_decoder_get_length_in_pcm_frames(&decoder, &declaredFrames) == MA_SUCCESS) {
-        if (declaredFrames > kMaxSamples / music.channels) return false;
+        if (declaredFrames > maxSamples / music.channels) return false;
         music.samples.reserve(declaredFrames * music.channels);
     }
     std::vector<std::int16_t> chunk(kDecodeChunkFrames * music.channels);
@@ -123,7 +124,7 @@ bool DecodeVorbisFile(const std::string& fileName, DecodedMusic& music) {
         ma_uint64 read = 0;
         const ma_result result = ma_decoder_read_pcm_frames(&decoder, chunk.data(), kDecodeChunkFrames, &read);
         if (result != MA_SUCCESS && result != MA_AT_END) return false;
-        if (!AppendBounded(music.samples, chunk.data(), read * music.channels)) return false;
+        if (!AppendBounded(music.samples, chunk.data(), read * music.channels, maxSamples)) return false;
         if (result == MA_AT_END) return !music.samples.empty();
         Checkpoint();
     }

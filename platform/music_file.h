@@ -29,8 +29,8 @@ bool OggPagesIntact(std::istream& in);
 
 // Decodes an Ogg Vorbis file at 16 bits, at its own rate and channel count;
 // false when it cannot be opened or decoded, holds no sound or is longer
-// than kMaxSamples.
-bool DecodeVorbisFile(const std::string& fileName, DecodedMusic& music);
+// than `maxSamples`.
+bool DecodeVorbisFile(const std::string& fileName, DecodedMusic& music, std::size_t maxSamples = kMaxSamples);
 
 // The two above: only a file with intact pages is decoded.
 bool LoadMusicFile(const std::string& fileName, DecodedMusic& music);
