@@ -44,7 +44,10 @@ function(add_demo_run name music expect)
   add_test(NAME ${name}
            COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/reliability/demo_run.sh" $<TARGET_FILE:kydemo>
                    $<TARGET_FILE:close_window> "${music}" "${expect}" ${ARGN})
-  set_tests_properties(${name} PROPERTIES LABELS "reliability;end-to-end" FIXTURES_REQUIRED "music_cases;long_music")
+  # Two processors each, the program and its X server, so that parallel
+  # runs do not starve one another's timing.
+  set_tests_properties(${name} PROPERTIES LABELS "reliability;end-to-end" FIXTURES_REQUIRED "music_cases;long_music"
+                       PROCESSORS 2)
 endfunction()
 
 if(KYDEMO_SANITIZE)

@@ -21,17 +21,19 @@ shift 4
 steps=("$@")
 
 work=$(mktemp -d /tmp/kydemo-run.XXXXXX)
-xpid="" pid="" watchdog=""
+xpid="" pid="" watchdog="" actor=""
 cleanup() {
   local p
-  for p in $watchdog $pid $xpid; do kill -9 "$p" 2>/dev/null || true; done
+  for p in $watchdog $pid $actor; do kill -9 "$p" 2>/dev/null || true; done
+  # Ended by a signal it handles, the X server removes its lock file.
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
-  [ -s "$work/stderr" ] && { echo "--- stderr:"; head -c 4000 "$work/stderr"; }
+  if [ -s "$work/stderr" ]; then echo "--- stderr:"; head -c 4000 "$work/stderr"; fi
   exit 1
 }
 now_us() { echo "${EPOCHREALTIME/./}"; }
@@ -41,8 +43,11 @@ start_x() {
   local d
   for d in $(seq 50 59); do
     [ -e "/tmp/.X$d-lock" ] && continue
+    # A server writes its lock before its socket: a socket without a lock
+    # was left by a server that was killed.
+    rm -f "/tmp/.X11-unix/X$d"
     : >"$work/ready"
-    Xvfb ":$d" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$work/ready" 2>"$work/xvfb.log" &
+    Xvfb ":$d" -screen 0 800x600x24 -nolisten tcp -displayfd 3 3>"$work/ready" 2>"$work/xvfb.log" &
     xpid=$!
     for _ in $(seq 200); do
       [ -s "$work/ready" ] && { export DISPLAY=":$d"; return; }
@@ -63,7 +68,10 @@ launch() {
   if [ "$music" != none ]; then cp "$music" "$work/app/kydemo.ogg"; fi
   if [ -n "${KYDEMO_RUN_AS:-}" ]; then
     chmod 000 "$work/app/kydemo.ogg"
-    run=(setpriv --reuid="$KYDEMO_RUN_AS" --regid="$(id -gn "$KYDEMO_RUN_AS")" --clear-groups)
+    mkdir "$work/home"
+    chown "$KYDEMO_RUN_AS" "$work/home"
+    run=(setpriv --reuid="$KYDEMO_RUN_AS" --regid="$(id -gn "$KYDEMO_RUN_AS")" --clear-groups
+         env HOME="$work/home")
   fi
   started=$(now_us)
   "${run[@]}" "$work/app/kydemo" >"$work/stdout" 2>"$work/stderr" &
@@ -72,9 +80,13 @@ launch() {
 
 wait_window() {
   while :; do
-    window=$(xdotool search --name '^Untitled$' 2>/dev/null | head -n 1) || true
+    window=$(xdotool search --onlyvisible --name '^Untitled$' 2>/dev/null | head -n 1) || true
     if [ -n "$window" ]; then shown=$(now_us); return; fi
-    kill -0 "$pid" 2>/dev/null || fail "ended before its window appeared"
+    if ! kill -0 "$pid" 2>/dev/null; then
+      local code=0
+      wait "$pid" || code=$?
+      fail "ended, exit code $code, before its window appeared"
+    fi
     (( $(now_us) - started < 30000000 )) || fail "no window after 30 s"
     sleep 0.01
   done
@@ -107,23 +119,24 @@ run_steps() {
     (( wait_us > 0 )) && sleep "$(awk -v u="$wait_us" 'BEGIN { printf "%.6f", u / 1000000 }')"
     kill -0 "$pid" 2>/dev/null || fail "ended before step $step"
     requested=$(now_us)
-    act "$action"
+    # In the background, so that the end is seen while a flood or a held
+    # key still goes on.
+    act "$action" 2>>"$work/actions.log" &
+    actor=$!
+    [ "$step" = "${steps[-1]}" ] || wait "$actor"
   done
 }
 
 # Waits for the end, at most `limit` seconds; a program still running then
 # has hung.
 wait_end() {
-  local limit=$1 code=0
-  ( sleep "$limit"; touch "$work/hung"; kill -9 "$pid" ) 2>/dev/null &
+  local limit=$1 code=0 finished=""
+  sleep "$limit" &
   watchdog=$!
-  wait "$pid" || code=$?
+  wait -n -p finished "$pid" "$watchdog" || code=$?
   ended=$(now_us)
+  [ "$finished" = "$pid" ] || fail "still running after $limit s"
   pid=""
-  kill "$watchdog" 2>/dev/null || true
-  wait "$watchdog" 2>/dev/null || true
-  watchdog=""
-  [ -e "$work/hung" ] && fail "still running after $limit s"
   [ "$code" -eq 0 ] || fail "exit code $code"
   [ -s "$work/stderr" ] && fail "wrote to stderr"
   return 0
@@ -146,6 +159,7 @@ case $expect in
     early=$(ms "ended - started - at_us") late=$(ms "ended - shown - at_us")
     (( early >= 0 )) || fail "ended $(( -early )) ms before its moment"
     (( late <= 100 )) || fail "ended $late ms after its moment"
-    echo "ok: exit 0, nothing on stderr, ended at its moment (${late} ms after it at most)" ;;
+    echo "ok: exit 0, nothing on stderr, ended $early ms after its moment counted from the start," \
+      "the window having appeared $(ms "shown - started") ms after the start" ;;
   *) fail "unknown expectation $expect" ;;
 esac
