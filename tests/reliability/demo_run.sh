@@ -40,12 +40,11 @@ now_us() { echo "${EPOCHREALTIME/./}"; }
 ms() { echo $(( ($1) / 1000 )); }
 
 start_x() {
-  local d
-  for d in $(seq 50 59); do
+  local d i
+  # Parallel runs start their search at different displays.
+  for (( i = 0; i < 10; i++ )); do
+    d=$(( 50 + ($$ + i) % 10 ))
     [ -e "/tmp/.X$d-lock" ] && continue
-    # A server writes its lock before its socket: a socket without a lock
-    # was left by a server that was killed.
-    rm -f "/tmp/.X11-unix/X$d"
     : >"$work/ready"
     Xvfb ":$d" -screen 0 800x600x24 -nolisten tcp -displayfd 3 3>"$work/ready" 2>"$work/xvfb.log" &
     xpid=$!
