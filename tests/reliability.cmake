@@ -53,6 +53,13 @@ endfunction()
 if(KYDEMO_SANITIZE)
   set_property(DIRECTORY APPEND PROPERTY LABELS sanitize)
   add_demo_run(sanitized_run_ended_by_a_key "${DEFAULT_MUSIC}" end=3000 12:key=x)
+  # Mesa unloads its driver as the process ends, before the leak check, so
+  # the driver stays preloaded for its leaks to be known as its own.
+  find_file(MESA_SOFTWARE_DRIVER swrast_dri.so PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri" REQUIRED)
+  set_property(TEST sanitized_run_ended_by_a_key PROPERTY ENVIRONMENT
+               "KYDEMO_PRELOAD=${MESA_SOFTWARE_DRIVER}"
+               "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/reliability/lsan.supp:print_suppressions=0"
+               "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/reliability/tsan.supp:print_suppressions=0")
 else()
   add_test(NAME make_long_music
            COMMAND sh -c "[ -f '${LONG_MUSIC}' ] || '${PROJECT_SOURCE_DIR}/scripts/make_music.sh' '${LONG_MUSIC}' 600")

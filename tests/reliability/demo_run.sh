@@ -13,7 +13,8 @@
 #           flood=COUNT (COUNT letters within a second), hold=SECONDS (a
 #           held key, repeating)
 # KYDEMO_RUN_AS=USER runs the program as that user, with a kydemo.ogg that
-# it cannot read. X displays are taken from :50 to :59.
+# it cannot read; KYDEMO_PRELOAD=LIBRARY preloads a library into the program
+# alone. X displays are taken from :50 to :59.
 set -euo pipefail
 
 kydemo=$1 close_window=$2 music=$3 expect=$4
@@ -63,7 +64,7 @@ launch() {
   mkdir "$work/app"
   chmod 755 "$work" "$work/app"
   cp "$kydemo" "$work/app/kydemo"
-  local run=()
+  local run=(env)
   if [ "$music" != none ]; then cp "$music" "$work/app/kydemo.ogg"; fi
   if [ -n "${KYDEMO_RUN_AS:-}" ]; then
     chmod 000 "$work/app/kydemo.ogg"
@@ -71,6 +72,9 @@ launch() {
     chown "$KYDEMO_RUN_AS" "$work/home"
     run=(setpriv --reuid="$KYDEMO_RUN_AS" --regid="$(id -gn "$KYDEMO_RUN_AS")" --clear-groups
          env HOME="$work/home")
+  fi
+  if [ -n "${KYDEMO_PRELOAD:-}" ]; then
+    run+=(LD_PRELOAD="$KYDEMO_PRELOAD")
   fi
   started=$(now_us)
   "${run[@]}" "$work/app/kydemo" >"$work/stdout" 2>"$work/stderr" &
