@@ -5,7 +5,7 @@
 #
 # Usage: demo_run.sh KYDEMO CLOSE_WINDOW MUSIC EXPECT STEP...
 #   MUSIC   the file put beside the program as kydemo.ogg, or "none"
-#   EXPECT  end[=MS]    ends within MS (100) ms of the last step's start
+#   EXPECT  end[=MS]    ends within MS (100) ms of the last step
 #           at=SECONDS  ends at the key check, or the end, that many seconds
 #                       after the program began (no music, so no decoding)
 #   STEP    SECONDS:ACTION, in seconds after the window appeared:
@@ -50,11 +50,17 @@ start_x() {
     Xvfb ":$d" -screen 0 800x600x24 -nolisten tcp -displayfd 3 3>"$work/ready" 2>"$work/xvfb.log" &
     xpid=$!
     for _ in $(seq 200); do
-      [ -s "$work/ready" ] && { export DISPLAY=":$d"; return; }
+      # A server still ending on the same display may hold the abstract
+      # socket that clients try first: the display must answer.
+      if [ -s "$work/ready" ] && DISPLAY=":$d" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        export DISPLAY=":$d"
+        return
+      fi
+      [ -s "$work/ready" ] && break
       kill -0 "$xpid" 2>/dev/null || break
       sleep 0.01
     done
-    kill -9 "$xpid" 2>/dev/null || true
+    kill "$xpid" 2>/dev/null || true
     wait "$xpid" 2>/dev/null || true
   done
   fail "no free X display from :50 to :59"
@@ -103,10 +109,10 @@ flood() {
 
 act() {
   case $1 in
-    key=*) xdotool key "${1#key=}" ;;
-    altf4) xdotool key alt+F4 ;;
+    key=*) xdotool key --delay 0 "${1#key=}" ;;
+    altf4) xdotool key --delay 0 alt+F4 ;;
     close) "$close_window" "$window" ;;
-    pause) xdotool key Pause ;;
+    pause) xdotool key --delay 0 Pause ;;
     flood=*) flood "${1#flood=}" ;;
     hold=*) xdotool keydown x; sleep "${1#hold=}"; xdotool keyup x ;;
     *) fail "unknown step $1" ;;
@@ -121,12 +127,19 @@ run_steps() {
     wait_us=$(( due - $(now_us) ))
     (( wait_us > 0 )) && sleep "$(awk -v u="$wait_us" 'BEGIN { printf "%.6f", u / 1000000 }')"
     kill -0 "$pid" 2>/dev/null || fail "ended before step $step"
-    requested=$(now_us)
-    # In the background, so that the end is seen while a flood or a held
-    # key still goes on.
-    act "$action" 2>>"$work/actions.log" &
-    actor=$!
-    [ "$step" = "${steps[-1]}" ] || wait "$actor"
+    case $action in
+      # The request is made once the press has been sent.
+      key=* | altf4 | close | pause)
+        act "$action" 2>>"$work/actions.log"
+        requested=$(now_us) ;;
+      # From its first key, in the background, so that the end is seen
+      # while the keys still come.
+      *)
+        requested=$(now_us)
+        act "$action" 2>>"$work/actions.log" &
+        actor=$!
+        [ "$step" = "${steps[-1]}" ] || wait "$actor" ;;
+    esac
   done
 }
 
