@@ -15,9 +15,9 @@
 
 namespace {
 
-// A few seconds of sound: a small input can describe the whole of the
+// A second or so of sound: a small input can describe the whole of the
 // program's bound, and decoding that takes a sanitized build minutes.
-constexpr std::size_t kFuzzMaxSamples = std::size_t{1} << 20;
+constexpr std::size_t kFuzzMaxSamples = std::size_t{1} << 16;
 
 std::string InputFileName() {
     const char* folder = std::getenv("TMPDIR");
