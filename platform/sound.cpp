@@ -7,6 +7,7 @@
 
 #include "platform/audio_library.h"
 #include "platform/lifecycle.h"
+#include "platform/music_file.h"
 #include "platform/platform.h"
 
 #ifdef __linux__
@@ -15,11 +16,6 @@
 
 namespace platform {
 namespace {
-
-constexpr ma_uint64 kDecodeChunkFrames = 16384;
-// The longest sound held in memory: 256 MiB of 16-bit samples, about 25
-// minutes of 44.1 kHz stereo.
-constexpr std::size_t kMaxSamples = std::size_t{128} << 20;
 
 // One sound decoded whole into memory at 16 bits, at the file's own rate
 // and channel count; the engine converts it as it plays.
@@ -41,54 +37,18 @@ public:
     }
 
 private:
-    bool Decode(const std::string& fileName);
-
-    std::vector<ma_int16> samples_;
-    ma_uint32 channels_ = 0;
-    ma_uint32 sampleRate_ = 0;
+    DecodedMusic music_;
     ma_audio_buffer buffer_{};
     ma_sound sound_{};
     bool bufferReady_ = false;
     bool soundReady_ = false;
 };
 
-struct DecoderCloser {
-    ma_decoder& decoder;
-    ~DecoderCloser() { ma_decoder_uninit(&decoder); }
-};
-
-// Reads in chunks, with a checkpoint between them, so that an end request
-// is not held up by a long file.
-bool DecodedSound::Decode(const std::string& fileName) {
-    ma_decoder_config config = ma_decoder_config_init(ma_format_s16, 0, 0);
-    ma_decoder decoder;
-    if (ma_decoder_init_file(fileName.c_str(), &config, &decoder) != MA_SUCCESS) return false;
-    const DecoderCloser closer{decoder};
-    channels_ = decoder.outputChannels;
-    sampleRate_ = decoder.outputSampleRate;
-    if (channels_ == 0) return false;
-    ma_uint64 expectedFrames = 0;
-    if (ma_decoder_get_length_in_pcm_frames(&decoder, &expectedFrames) == MA_SUCCESS &&
-        expectedFrames <= kMaxSamples / channels_) {
-        samples_.reserve(expectedFrames * channels_);
-    }
-    std::vector<ma_int16> chunk(kDecodeChunkFrames * channels_);
-    for (;;) {
-        ma_uint64 read = 0;
-        const ma_result result = ma_decoder_read_pcm_frames(&decoder, chunk.data(), kDecodeChunkFrames, &read);
-        if (result != MA_SUCCESS && result != MA_AT_END) return false;
-        if (samples_.size() + read * channels_ > kMaxSamples) return false;
-        samples_.insert(samples_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(read * channels_));
-        if (result == MA_AT_END) return !samples_.empty();
-        Checkpoint();
-    }
-}
-
 bool DecodedSound::Load(ma_engine& engine, const std::string& fileName) {
-    if (!Decode(fileName)) return false;
-    ma_audio_buffer_config config =
-        ma_audio_buffer_config_init(ma_format_s16, channels_, samples_.size() / channels_, samples_.data(), nullptr);
-    config.sampleRate = sampleRate_;
+    if (!LoadMusicFile(fileName, music_)) return false;
+    ma_audio_buffer_config config = ma_audio_buffer_config_init(
+        ma_format_s16, music_.channels, music_.samples.size() / music_.channels, music_.samples.data(), nullptr);
+    config.sampleRate = music_.sampleRate;
     bufferReady_ = ma_audio_buffer_init(&config, &buffer_) == MA_SUCCESS;
     if (!bufferReady_) return false;
     soundReady_ = ma_sound_init_from_data_source(&engine, &buffer_, MA_SOUND_FLAG_NO_SPATIALIZATION, nullptr,

@@ -12,6 +12,8 @@ packages=(
   cmake g++ make pkg-config freeglut3-dev libgl-dev libstb-dev libgtest-dev libbenchmark-dev
   # default music
   sox libsox-fmt-base vorbis-tools
+  # patching the audio libraries' headers; sanitized builds, fuzzing, memcheck
+  patch clang-14 libclang-rt-14-dev valgrind
   # end-to-end tests: X server, key events, screenshots, sound server
   xvfb xauth xdotool x11-apps imagemagick libgl1-mesa-dri pulseaudio pulseaudio-utils python3
   # fetching and unpacking Debian packages

@@ -5,6 +5,7 @@
 
 #include "headless.h"
 #include "platform/platform.h"
+#include "sound_engine.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ TEST(SoundTest, InvalidHandlesAndTheBalanceClampNeverReachTheEngine) {
     SetSoundBalance(2, -7.5);
     EXPECT_EQ(headless.sound.calls, (std::vector<std::string>{"SetPan 2 1.000000", "SetPan 2 -1.000000"}));
 }
-
-class MiniaudioTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!platform::StartSoundEngine()) GTEST_SKIP() << "no audio engine on this machine";
-    }
-    void TearDown() override { platform::StopSoundEngine(); }
-};
 
 TEST_F(MiniaudioTest, DecodesTheMusicIntoAHandleAboveZero) {
     const int first = OpenSound(KYDEMO_TEST_MUSIC);
