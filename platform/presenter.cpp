@@ -27,13 +27,16 @@ const FrameBuffer* FrameBuffers::TakeNewest() {
 void Presenter::Pass() {
     snapshotThisPass_ = !snapshotThisPass_;
     if (!snapshotThisPass_) return;
-    const std::uint64_t version = TheScreen().Snapshot(pageVersion_, page_, palette_);
-    if (version != pageVersion_) {
-        pageVersion_ = version;
-        ConvertPage(page_, palette_, frames_.Filling());
-        frames_.PublishFilling();
-    }
+    Snapshot();
     snapshotPasses_.fetch_add(1);
+}
+
+void Presenter::Snapshot() {
+    const std::uint64_t version = TheScreen().Snapshot(pageVersion_, page_, palette_);
+    if (version == pageVersion_) return;
+    pageVersion_ = version;
+    ConvertPage(page_, palette_, frames_.Filling());
+    frames_.PublishFilling();
 }
 
 Presenter& ThePresenter() {

@@ -39,6 +39,9 @@ public:
     // One pass of the presentation thread: every second pass snapshots the
     // visible page and converts it when page or palette changed.
     void Pass();
+    // Snapshots the visible page and its palette into a frame buffer and
+    // publishes it when page or palette changed since the last snapshot.
+    void Snapshot();
     std::uint64_t SnapshotPasses() const { return snapshotPasses_.load(); }
     FrameBuffers& frames() { return frames_; }
 
