@@ -150,12 +150,10 @@ void Screen::Print(const std::string& text) {
 }
 
 std::uint64_t Screen::Snapshot(std::uint64_t lastVersion, Page& page, Palette& palette) const {
-    std::lock_guard<std::mutex> lock(visibleLock_);
-    if (visibleVersion_ != lastVersion) {
-        page = pages_[kVisiblePage];
-        palette = palette_;
-    }
-    return visibleVersion_;
+    return ReadVisible(lastVersion, [&](const Page& visible, const Palette& colours) {
+        page = visible;
+        palette = colours;
+    });
 }
 
 Screen& TheScreen() {
