@@ -29,9 +29,9 @@ double SteadyMs() {
 // and by how much each sleep overran: what the machine adds to every wait.
 class GridClock final : public platform::Clock {
 public:
-    std::int64_t NowMs() override {
-        const std::int64_t now = platform::SystemClock().NowMs();
-        if (gridStart_ < 0) gridStart_ = static_cast<double>(now);
+    double NowMs() override {
+        const double now = platform::SystemClock().NowMs();
+        if (gridStart_ < 0) gridStart_ = now;
         return now;
     }
     void SleepMs(std::int64_t ms) override {
