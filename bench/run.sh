@@ -156,13 +156,12 @@ row "whole-process CPU during the animation, full screen on 1024x768" "$(median 
 awk -v on="$(column "$pacing" BM_FramePacing on_time_percent)" -v early="$(column "$pacing" BM_FramePacing early)" \
   -v latest="$(column "$pacing" BM_FramePacing latest_ms)" -v span="$(column "$pacing" BM_FramePacing span_ms)" \
   -v grid="$(column "$pacing" BM_FramePacing grid_span_ms)" -v n="$passes" \
-  -v overrun="$(column "$pacing" BM_FramePacing sleep_overrun_p99_ms)" 'BEGIN {
+  -v exact="$(column "$pacing" BM_FramePacing exact_sleeper_on_time_percent)" 'BEGIN {
     met = on >= 99 && early == 0 && span - grid <= 20 && grid - span <= 20 ? "yes" : "no"
-    # Two sleeps end most waits; the goal leaves them 0.25 ms together.
-    if (met == "no" && overrun > 0.125)
-      met = sprintf("no: this machine woke its sleeps up to %.2f ms late (99th percentile)", overrun)
-    printf "| pacing: %d passes of LimitFrameRate(60), each after a frame of work | %.2f%% within 1.25 ms after their slot, %d before it, latest %.2f ms after; span %.1f ms | slot grid: span %.1f ms; the sleeps overran by up to %.2f ms (99th percentile) | span %+.1f ms | 99%% within 1.25 ms, none before; span within 20 ms | %s |\n",
-      n, on, early, latest, span, grid, overrun, span - grid, met }'
+    if (met == "no" && exact < 99)
+      met = sprintf("no: this machine woke even the exact sleeper more than 0.25 ms late %.1f%% of the time", 100 - exact)
+    printf "| pacing: %d passes of LimitFrameRate(60), each after a frame of work | %.2f%% within 1.25 ms after their slot, %d before it, latest %.2f ms after; span %.1f ms | slot grid: span %.1f ms; meanwhile a thread sleeping until each slot exactly woke within 0.25 ms of it %.2f%% of the time | span %+.1f ms | 99%% within 1.25 ms, none before; span within 20 ms | %s |\n",
+      n, on, early, latest, span, grid, exact, span - grid, met }'
 row "OpenSound of a $minutes-minute 44.1 kHz stereo Ogg Vorbis file, CPU" "$(column "$sound" BM_OpenSound real_time | awk '{ print $1 / 1e3 }')" \
   "$(column "$sound" BM_Oggdec real_time | awk '{ print $1 / 1e3 }')" "oggdec -o /dev/null" ms 1.2
 row "peak memory with that music" "$(median "$work/demo.peak" | awk '{ print $1 / 1024 }')" \
