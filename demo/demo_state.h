@@ -83,6 +83,13 @@ void PrintAt(int row, int column, int colour, const std::string& text);
 void EndProgramOnKey();
 void DrawEdgeGroup(EdgeGroup group);
 
+// RunDemo's start-up after the music: the shared variables, the cube, the
+// screen and the first projection.
+void SetUpScene();
+// One pass of the animation loop up to its pacing wait: the frame drawn and
+// shown, the cube turned and projected, the count and its schedule.
+void AnimationPass();
+
 void ProjectVertices();
 void DrawCube();
 void RotateAboutX();

@@ -61,7 +61,17 @@ void ApplySchedule() {
     if (state.frameCount == 1510.0f) ShowCredits();
 }
 
-void AnimateOneFrame() {
+}  // namespace
+
+void SetUpScene() {
+    SetSharedVariables();
+    BuildVertexTable();
+    SetScreenMode(9, 1, 0);
+    SetFullScreen();
+    ProjectVertices();
+}
+
+void AnimationPass() {
     ClearDrawingPage();
     PrintAt(kTitleRow, kTitleColumn, RoundToInteger(state.titleColor), kTitle);
     DrawCube();
@@ -71,10 +81,7 @@ void AnimateOneFrame() {
     ProjectVertices();
     state.frameCount = state.frameCount + 1.0f;
     ApplySchedule();
-    LimitFrameRate(kFramesPerSecond);
 }
-
-}  // namespace
 
 // The box reaches row 350, one below the page, which clips it.
 void ClearDrawingPage() { DrawLine(0, 0, 639, 350, 0, LineKind::FilledBox); }
@@ -93,14 +100,11 @@ void RunDemo() {
     SetFloatingPointControl();
     state = DemoState{};
     StartMusic();
-    SetSharedVariables();
-    BuildVertexTable();
-    SetScreenMode(9, 1, 0);
-    SetFullScreen();
-    ProjectVertices();
+    SetUpScene();
     ShowIntro();
     do {
-        AnimateOneFrame();
+        AnimationPass();
+        LimitFrameRate(kFramesPerSecond);
     } while (ReadKey().empty());
     EndProgram();
 }

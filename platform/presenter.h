@@ -39,14 +39,17 @@ public:
     // One pass of the presentation thread: every second pass snapshots the
     // visible page and converts it when page or palette changed.
     void Pass();
+    // Converts the visible page with its palette straight into a frame
+    // buffer and publishes it, when page or palette changed since the last
+    // snapshot. It reads under the screen's lock: a page copy meanwhile
+    // waits for the conversion, some tens of microseconds.
+    void Snapshot();
     std::uint64_t SnapshotPasses() const { return snapshotPasses_.load(); }
     FrameBuffers& frames() { return frames_; }
 
 private:
     bool snapshotThisPass_ = false;
     std::uint64_t pageVersion_ = 0;
-    Page page_{};
-    Palette palette_{};
     FrameBuffers frames_;
     std::atomic<std::uint64_t> snapshotPasses_{0};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/font8x14.h"
@@ -10,6 +11,39 @@
 #include "platform/platform.h"
 
 namespace platform {
+namespace {
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+
+// For each glyph row, a word whose byte k is 0xFF where the row's bit 7 - k,
+// its pixel k from the left, is set.
+class GlyphRowMasks {
+public:
+    GlyphRowMasks() {
+        for (int bits = 0; bits < 256; ++bits) {
+            std::uint8_t pixels[kGlyphWidth];
+            for (int x = 0; x < kGlyphWidth; ++x) pixels[x] = (bits & (0x80 >> x)) ? 0xFF : 0;
+            std::memcpy(&masks_[bits], pixels, sizeof pixels);
+        }
+    }
+    std::uint64_t operator[](std::uint8_t bits) const { return masks_[bits]; }
+
+private:
+    std::array<std::uint64_t, 256> masks_{};
+};
+
+// Half away from zero, as std::round gives it, without a library call. A
+// value too far out for an int lies far off the page, where -1 lies too.
+int RoundHalfAwayFromZero(float value) {
+    constexpr float kFarOffThePage = 1 << 30;
+    if (!(std::fabs(value) < kFarOffThePage)) return -1;
+    const auto whole = static_cast<int>(value);
+    const float fraction = value - static_cast<float>(whole);
+    // Comparisons as numbers, not branches: the halves come in no pattern.
+    return whole + static_cast<int>(fraction >= 0.5f) - static_cast<int>(fraction <= -0.5f);
+}
+
+}  // namespace
 
 void Screen::Reset() {
     std::lock_guard<std::mutex> lock(visibleLock_);
@@ -49,12 +83,8 @@ void Screen::DrawLine(int x1, int y1, int x2, int y2, int colour) {
     float minor = static_cast<float>(alongY ? x1 : y1);
     for (long long step = 0; step <= steps; ++step) {
         const auto major = static_cast<int>(majorStart + step * majorDirection);
-        const auto rounded = static_cast<int>(std::round(minor));
-        if (alongY) {
-            Plot(rounded, major, colour);
-        } else {
-            Plot(major, rounded, colour);
-        }
+        const int rounded = RoundHalfAwayFromZero(minor);
+        Plot(alongY ? rounded : major, alongY ? major : rounded, colour);
         minor += slope;
     }
 }
@@ -64,12 +94,16 @@ void Screen::FillBox(int x1, int y1, int x2, int y2, int colour) {
     const int right = std::min(std::max(x1, x2), kScreenWidth - 1);
     const int top = std::max(std::min(y1, y2), 0);
     const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
-    if (left > right) return;
-    auto& page = pages_[kDrawingPage];
-    for (int y = top; y <= bottom; ++y) {
-        const auto row = page.begin() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-        std::fill(row + left, row + right + 1, static_cast<std::uint8_t>(colour));
+    if (left > right || top > bottom) return;
+    std::uint8_t* const topLeft = &pages_[kDrawingPage][static_cast<std::size_t>(top) * kScreenWidth + left];
+    const auto width = static_cast<std::size_t>(right - left + 1);
+    const auto rows = static_cast<std::size_t>(bottom - top + 1);
+    // Rows as wide as the page lie end to end: one run.
+    if (width == kScreenWidth) {
+        std::memset(topLeft, colour, width * rows);
+        return;
     }
+    for (std::size_t row = 0; row < rows; ++row) std::memset(topLeft + row * kScreenWidth, colour, width);
 }
 
 void Screen::CopyPage(int source, int destination) {
@@ -85,16 +119,17 @@ void Screen::Locate(int row, int column) {
     column_ = column;
 }
 
+// Each glyph row becomes its eight pixels at once: the row's bits select
+// the bytes of a word filled with the text colour.
 void Screen::PrintCharacter(unsigned char character) {
+    static const GlyphRowMasks masks;
     const std::uint8_t* glyph = Glyph(character);
-    auto& page = pages_[kDrawingPage];
-    const int left = (column_ - 1) * kGlyphWidth;
-    const int top = (row_ - 1) * kGlyphHeight;
-    for (int y = 0; y < kGlyphHeight; ++y) {
-        auto pixel = page.begin() + static_cast<std::ptrdiff_t>(top + y) * kScreenWidth + left;
-        for (int x = 0; x < kGlyphWidth; ++x, ++pixel) {
-            *pixel = (glyph[y] & (0x80 >> x)) ? static_cast<std::uint8_t>(textColour_) : 0;
-        }
+    const std::uint64_t colourBytes = kEveryByte * static_cast<std::uint8_t>(textColour_);
+    std::uint8_t* pixel = &pages_[kDrawingPage][static_cast<std::size_t>(row_ - 1) * kGlyphHeight * kScreenWidth +
+                                                static_cast<std::size_t>(column_ - 1) * kGlyphWidth];
+    for (int y = 0; y < kGlyphHeight; ++y, pixel += kScreenWidth) {
+        const std::uint64_t row = masks[glyph[y]] & colourBytes;
+        std::memcpy(pixel, &row, kGlyphWidth);
     }
 }
 
@@ -115,12 +150,10 @@ void Screen::Print(const std::string& text) {
 }
 
 std::uint64_t Screen::Snapshot(std::uint64_t lastVersion, Page& page, Palette& palette) const {
-    std::lock_guard<std::mutex> lock(visibleLock_);
-    if (visibleVersion_ != lastVersion) {
-        page = pages_[kVisiblePage];
-        palette = palette_;
-    }
-    return visibleVersion_;
+    return ReadVisible(lastVersion, [&](const Page& visible, const Palette& colours) {
+        page = visible;
+        palette = colours;
+    });
 }
 
 Screen& TheScreen() {
@@ -188,10 +221,12 @@ int RoundToInteger(double value) {
     constexpr double kLowest = std::numeric_limits<int>::min();
     constexpr double kHighest = std::numeric_limits<int>::max();
     if (!(value >= kLowest - 0.5 && value <= kHighest + 0.5)) RaiseRuntimeError(5);
-    const double below = std::floor(value);
-    const double fraction = value - below;
-    double rounded = below;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2) != 0)) rounded = below + 1;
-    if (rounded < kLowest || rounded > kHighest) RaiseRuntimeError(5);
+    // Conversion truncates toward zero in every rounding mode; in this range
+    // it and the fraction below are exact.
+    const auto truncated = static_cast<long long>(value);
+    long long rounded = static_cast<double>(truncated) > value ? truncated - 1 : truncated;
+    const double fraction = value - static_cast<double>(rounded);
+    if (fraction > 0.5 || (fraction == 0.5 && (rounded & 1) != 0)) ++rounded;
+    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max()) RaiseRuntimeError(5);
     return static_cast<int>(rounded);
 }

@@ -24,7 +24,7 @@ constexpr Palette kDefaultPalette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xA
                                      0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // Drawing happens on the program thread; the presentation reads the
-// visible page and the palette through Snapshot on another thread, so
+// visible page and the palette through ReadVisible on another thread, so
 // every write to those is made under the same lock.
 class Screen {
 public:
@@ -43,8 +43,16 @@ public:
     int cursorRow() const { return row_; }
     int cursorColumn() const { return column_; }
 
-    // Copies the visible page and the palette if they changed since the
-    // copy numbered `lastVersion`; returns the number of this copy.
+    // Calls read(page, palette) with the visible page and the palette, under
+    // the lock, if they changed since version `lastVersion`; returns the
+    // version they have now.
+    template <typename Read>
+    std::uint64_t ReadVisible(std::uint64_t lastVersion, Read read) const {
+        std::lock_guard<std::mutex> lock(visibleLock_);
+        if (visibleVersion_ != lastVersion) read(pages_[kVisiblePage], palette_);
+        return visibleVersion_;
+    }
+    // ReadVisible that copies them out.
     std::uint64_t Snapshot(std::uint64_t lastVersion, Page& page, Palette& palette) const;
 
 private:

@@ -12,6 +12,9 @@
 #include <windows.h>
 #include <timeapi.h>
 #endif
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace platform {
 namespace {
@@ -31,12 +34,19 @@ public:
 #endif
     }
 
-    std::int64_t NowMs() override {
+    double NowMs() override {
         using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
     }
 
-    void SleepMs(std::int64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void SleepMs(std::int64_t ms) override {
+#ifdef __linux__
+        // Linux lets a sleep overrun by the thread's timer slack, 50 us by
+        // default; the frame waits want their wake-ups on time.
+        [[maybe_unused]] thread_local const int precise = prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
 };
 
 std::atomic<Clock*> currentClock{nullptr};
@@ -84,7 +94,7 @@ void Delay(double seconds) {
     if (!(seconds >= 0 && seconds <= platform::kLongestDelaySeconds)) RaiseRuntimeError(5);
     const double lengthMs = seconds * 1000;
     const auto start = CurrentClock().NowMs();
-    while (platform::SleepOneStep(lengthMs - static_cast<double>(CurrentClock().NowMs() - start)) ==
+    while (platform::SleepOneStep(lengthMs - (CurrentClock().NowMs() - start)) ==
            platform::WaitStep::Long) {
     }
 }
@@ -96,14 +106,14 @@ void LimitFrameRate(double rate) {
     const double periodMs = 1000 / rate;
     if (periodMs > platform::kLongestFramePeriodMs) RaiseRuntimeError(5);
 
-    auto now = static_cast<double>(CurrentClock().NowMs());
+    double now = CurrentClock().NowMs();
     if (frameReference == 0 || now < frameReference) {
         frameReference = now;
         return;
     }
     while (now - frameReference < periodMs) {
         platform::SleepOneStep(periodMs - (now - frameReference));
-        now = static_cast<double>(CurrentClock().NowMs());
+        now = CurrentClock().NowMs();
     }
     if (now - frameReference <= periodMs + platform::kFrameLateToleranceMs) {
         frameReference += periodMs;

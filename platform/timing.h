@@ -9,7 +9,9 @@ namespace platform {
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual std::int64_t NowMs() = 0;
+    // Milliseconds with their fraction: a wait then ends within its own
+    // 1 ms sleep of the moment it aims at, not a clock tick later.
+    virtual double NowMs() = 0;
     virtual void SleepMs(std::int64_t ms) = 0;
 };
 

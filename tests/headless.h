@@ -20,7 +20,7 @@ class FakeClock final : public platform::Clock {
 public:
     static constexpr std::int64_t kStart = 100000;
 
-    std::int64_t NowMs() override { return now_; }
+    double NowMs() override { return static_cast<double>(now_); }
     void SleepMs(std::int64_t ms) override;
 
     // Time since the clock started.

@@ -155,7 +155,9 @@ TEST_F(ScreenTest, CopyPageCopiesDrawingOntoVisibleAndKeepsTheSource) {
 TEST(RoundToIntegerTest, RoundsToNearestWithTiesToEven) {
     const std::pair<double, int> cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},  {-0.5, 0},
                                             {-1.5, -2}, {10.5, 10}, {11.5, 12}, {249.20354, 249},
-                                            {390.79645, 391}, {-2.49, -2}, {2147483647.4, 2147483647}};
+                                            {390.79645, 391}, {-2.49, -2}, {2147483647.4, 2147483647},
+                                            {-2.5, -2}, {-3.5, -4}, {-7.25, -7}, {-7.75, -8},
+                                            {0.49999999999999994, 0}, {-2147483648.5, -2147483647 - 1}};
     for (const auto& [value, expected] : cases) EXPECT_EQ(RoundToInteger(value), expected) << value;
 }
 

@@ -79,6 +79,30 @@ TEST(LimitFrameRateTest, HoldsPassesToTheSlotGrid) {
     }
 }
 
+// A clock that reads fractions of a millisecond and wakes a little late
+// from every sleep, as a real one does.
+class FineClock final : public platform::Clock {
+public:
+    static constexpr double kWakeUpMs = 0.05;
+    double NowMs() override { return now; }
+    void SleepMs(std::int64_t ms) override { now += static_cast<double>(ms) + kWakeUpMs; }
+    double now = 5000.3;
+};
+
+TEST(LimitFrameRateTest, OnAFineClockPassesEndWithinOneSleepOfTheirSlot) {
+    Headless headless;
+    FineClock clock;
+    platform::UseClock(clock);
+    LimitFrameRate(60);
+    const double gridStart = clock.now;
+    for (int n = 1; n <= 120; ++n) {
+        LimitFrameRate(60);
+        const double late = clock.now - (gridStart + n * kPeriod);
+        EXPECT_GE(late, 0) << n;
+        EXPECT_LE(late, 1 + 2 * FineClock::kWakeUpMs) << n;
+    }
+}
+
 TEST(LimitFrameRateTest, LateFramesSkipWaitsUntilBackOnTheGrid) {
     Headless headless;
     const auto returns = PacedReturns(headless, {0, 40, 0, 0});
