@@ -67,7 +67,7 @@ void WritePpm(const std::filesystem::path& path, const Rgb& rgb) {
 class WatchedClock final : public platform::Clock {
 public:
     WatchedClock(platform::Clock& inner, std::function<void()> observe) : inner_(inner), observe_(std::move(observe)) {}
-    std::int64_t NowMs() override {
+    double NowMs() override {
         observe_();
         return inner_.NowMs();
     }
