@@ -220,8 +220,8 @@ void RunWindow() {
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(kInitialWidth, kInitialHeight);
     glutCreateWindow("Untitled");
-    // A textured quad gains nothing from multisampling, which costs a
-    // software renderer several times the work.
+    // The picture is one textured quad on whole pixels: multisampling could
+    // only soften its edges.
     glDisable(GL_MULTISAMPLE);
     CreateTexture();
     glutDisplayFunc(Display);
