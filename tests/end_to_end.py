@@ -2,9 +2,10 @@
 """The real program as a person runs it: a real X server (Xvfb), real key
 events (xdotool), screenshots compared with the pages that
 kydemo_expected_pages computed, and a real sound server (PulseAudio with a
-null sink) recorded with parec.
+null sink) recorded with parec; and runs ended at chosen moments.
 
-Usage: end_to_end.py CASE --program KYDEMO --pages FOLDER --music OGG --display N
+Usage: end_to_end.py CASE --program PROGRAM --display N[-M] [options]
+       end_to_end.py --list GROUP
 Each case prints what it measured; it fails with a message on the first
 thing that is not as it should be.
 """
@@ -12,10 +13,13 @@ thing that is not as it should be.
 import argparse
 import array
 import ctypes
+import functools
 import math
 import operator
-import re
 import os
+import pwd
+import re
+import select
 import shutil
 import subprocess
 import sys
@@ -131,21 +135,39 @@ def run(command, **options):
     return subprocess.run(command, check=True, capture_output=True, **options)
 
 
-class XServer:
-    """Xvfb with a white root window, which tells the bare screen from the
-    program's black."""
+# A white root window tells the bare screen from the program's black.
+WHITE_ROOT = '-wr'
 
-    def __init__(self, display, width, height, options=()):
+
+class XServer:
+    """Xvfb on the first free display of `displays`; the search starts at
+    one that depends on the process, so that parallel runs spread out."""
+
+    def __init__(self, displays, width, height, *options):
+        first = os.getpid() % len(displays)
+        for display in displays[first:] + displays[:first]:
+            if not os.path.exists('/tmp/.X%d-lock' % display) and self.start(display, width, height, options):
+                return
+        raise Failure('no free X display among %s' % ' '.join(':%d' % display for display in displays))
+
+    def start(self, display, width, height, options):
+        """False when another server took the display first."""
         self.name = ':%d' % display
-        check(not os.path.exists('/tmp/.X%d-lock' % display), 'display %s is already in use' % self.name)
+        ready, announce = os.pipe()
         self.process = subprocess.Popen(
-            ['Xvfb', self.name, '-screen', '0', '%dx%dx24' % (width, height), '-nolisten', 'tcp', '-wr'] + list(options),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while subprocess.run(['xdotool', 'getdisplaygeometry'], capture_output=True,
-                             env=dict(os.environ, DISPLAY=self.name)).returncode != 0:
-            check(self.process.poll() is None and time.monotonic() < deadline, 'Xvfb %s did not start' % self.name)
-            time.sleep(0.05)
+            ['Xvfb', self.name, '-screen', '0', '%dx%dx24' % (width, height), '-nolisten', 'tcp',
+             '-displayfd', str(announce)] + list(options),
+            pass_fds=[announce], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(announce)
+        with os.fdopen(ready) as pipe:
+            # Xvfb names its display there once it listens, or ends.
+            announced = select.select([pipe], [], [], 10)[0] and pipe.readline()
+        # A server still ending on the same display may hold the abstract
+        # socket that clients try first: the display must answer.
+        if announced and self.xdotool_status('getdisplaygeometry') == 0:
+            return True
+        self.stop()
+        return False
 
     def stop(self):
         self.process.terminate()
@@ -158,19 +180,34 @@ class XServer:
         check(xwd.wait() == 0, 'xwd failed')
         return Image.from_ppm(ppm)
 
-    def xdotool(self, *arguments):
-        return run(['xdotool'] + list(arguments), env=dict(os.environ, DISPLAY=self.name)).stdout.decode()
+    def environment(self):
+        return dict(os.environ, DISPLAY=self.name)
 
-    def key(self, *keys):
-        """Presses the keys one after another; returns the moment the
-        events were sent."""
-        self.xdotool('key', *keys)
+    def xdotool(self, *arguments):
+        return run(['xdotool'] + list(arguments), env=self.environment()).stdout.decode()
+
+    def xdotool_status(self, *arguments):
+        return subprocess.run(['xdotool'] + list(arguments), capture_output=True, env=self.environment()).returncode
+
+    def xdotool_in_background(self, *arguments):
+        return subprocess.Popen(['xdotool'] + list(arguments), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                env=self.environment())
+
+    def key(self, *keys, delay=None):
+        """Presses the keys one after another, `delay` ms apart (xdotool's
+        12 ms unless given); returns the moment the events were sent."""
+        self.xdotool('key', *([] if delay is None else ['--delay', str(delay)]), *keys)
         return time.monotonic()
 
     def program_window(self):
         ids = self.xdotool('search', '--name', '^Untitled$').split()
         check(len(ids) == 1, 'expected one window named Untitled, found %d' % len(ids))
         return int(ids[0])
+
+    def visible_program_window(self):
+        found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', '^Untitled$'],
+                               capture_output=True, env=self.environment()).stdout.split()
+        return int(found[0]) if found else None
 
     def window_geometry(self, window):
         shell = dict(line.split('=', 1) for line in
@@ -271,11 +308,11 @@ class SoundServer:
 
 
 class Program:
-    """build/kydemo copied into a folder of its own with the given music
-    file beside it, started from another folder."""
+    """The program copied into a folder of its own with the given music
+    file beside it, started from another folder through `launcher`, if
+    any."""
 
-    def __init__(self, executable, folder, music, environment):
-        self.folder = folder
+    def __init__(self, executable, folder, music, environment, launcher=()):
         program_folder = os.path.join(folder, 'program')
         os.makedirs(program_folder)
         self.executable = shutil.copy(executable, program_folder)
@@ -284,13 +321,15 @@ class Program:
             music(self.music)
         self.elsewhere = os.path.join(folder, 'elsewhere')
         os.makedirs(self.elsewhere)
+        self.stdout_path = os.path.join(folder, 'stdout.txt')
         self.stderr_path = os.path.join(folder, 'stderr.txt')
-        self.environment = environment
+        self.environment, self.launcher = environment, list(launcher)
+        self.process = None
 
     def start(self):
-        with open(self.stderr_path, 'wb') as stderr:
-            self.process = subprocess.Popen([self.executable], cwd=self.elsewhere, env=self.environment,
-                                            stdout=subprocess.DEVNULL, stderr=stderr)
+        with open(self.stdout_path, 'wb') as stdout, open(self.stderr_path, 'wb') as stderr:
+            self.process = subprocess.Popen(self.launcher + [self.executable], cwd=self.elsewhere,
+                                            env=self.environment, stdout=stdout, stderr=stderr)
         self.started = time.monotonic()
         self.ended = None
         # A blocking wait notes the end at once; Popen.wait with a timeout
@@ -312,21 +351,46 @@ class Program:
         return self.process.returncode, self.ended
 
     def stderr(self):
-        with open(self.stderr_path, 'rb') as file:
-            return file.read().decode(errors='replace')
+        return read_text(self.stderr_path)
+
+    def output(self):
+        """What it wrote to stdout and stderr."""
+        return read_text(self.stdout_path) + read_text(self.stderr_path)
 
     def kill(self):
-        if self.process.poll() is None:
+        if self.process is not None and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+def read_text(path):
+    with open(path, 'rb') as file:
+        return file.read().decode(errors='replace')
 
 
 def program_environment(display, runtime_folder):
     environment = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'HOME': runtime_folder,
                    'XDG_RUNTIME_DIR': runtime_folder}
+    # The sanitizers' settings, such as their suppressions.
+    environment.update((name, value) for name, value in os.environ.items() if name.endswith('SAN_OPTIONS'))
     if display is not None:
         environment['DISPLAY'] = display
     return environment
+
+
+def run_as(program, user, runtime_folder, folders):
+    """Makes the music file unreadable and, where root can switch users,
+    runs the program as `user`, for whom root's rights do not cover it."""
+    if os.path.exists(program.music):
+        os.chmod(program.music, 0)
+    if os.getuid() != 0:
+        return
+    account = pwd.getpwnam(user)
+    for folder in folders:
+        os.chmod(folder, 0o755)
+    os.chown(runtime_folder, account.pw_uid, account.pw_gid)
+    program.launcher[:0] = ['setpriv', '--reuid=%d' % account.pw_uid, '--regid=%d' % account.pw_gid,
+                            '--clear-groups']
 
 
 # --- sound ----------------------------------------------------------------
@@ -410,30 +474,68 @@ class Heard:
 
 # --- the cases --------------------------------------------------------------
 
+DEFAULT_MUSIC, LONG_MUSIC = 'default', 'long'
+
+
 class Case:
+    """What a case runs with: the options, a work folder, the expected
+    pages, and what it measured."""
+
     def __init__(self, arguments, work):
         self.arguments, self.work = arguments, work
-        self.pages = ExpectedPages(arguments.pages)
-        self.measured = []
+        self.measured, self.programs = [], []
         self.unknown = 0
+        self.expected_pages = None
+
+    def option(self, name):
+        value = getattr(self.arguments, name)
+        check(value is not None, 'this case needs --%s' % name.replace('_', '-'))
+        return value
+
+    @property
+    def pages(self):
+        if self.expected_pages is None:
+            self.expected_pages = ExpectedPages(self.option('pages'))
+        return self.expected_pages
 
     def measure(self, name, value, unit='s'):
         self.measured.append('%s=%.3f%s' % (name, value, unit))
 
-    def program(self, display, music, runtime_folder=None):
-        runtime_folder = runtime_folder or tempfile.mkdtemp(dir=self.work, prefix='runtime-')
+    def screen(self, width, height, *options):
+        return XServer(self.option('display'), width, height, *options)
+
+    def program(self, display, music, runtime_folder=None, user=None):
+        """The program in a run folder of its own, with a runtime folder of
+        its own (or the one given) and, with `user`, as that user."""
         folder = tempfile.mkdtemp(dir=self.work, prefix='run-')
-        return Program(self.arguments.program, folder, music, program_environment(display, runtime_folder))
+        runtime_folder = runtime_folder or tempfile.mkdtemp(dir=self.work, prefix='runtime-')
+        preload = ['env', 'LD_PRELOAD=' + self.arguments.preload] if self.arguments.preload else []
+        program = Program(self.option('program'), folder, music, program_environment(display, runtime_folder),
+                          preload)
+        if user:
+            run_as(program, user, runtime_folder, [self.work, folder])
+        self.programs.append(program)
+        return program
+
+    def music(self, name):
+        """What makes the music file: a copy of the default music
+        (--music), of the long music (--long-music), of one of the bad
+        music cases (--music-cases) by its name, or none."""
+        if name is None:
+            return None
+        if name == DEFAULT_MUSIC:
+            source = self.option('music')
+        elif name == LONG_MUSIC:
+            source = self.option('long_music')
+        else:
+            source = os.path.join(self.option('music_cases'), name + '.ogg')
+        check(os.path.isfile(source), 'no music file %s' % source)
+        return lambda path: shutil.copyfile(source, path)
 
     def trimmed_music(self, seconds):
         def make(path):
-            run(['sox', self.arguments.music, '-t', 'ogg', path, 'trim', '0', str(seconds)])
+            run(['sox', self.option('music'), '-t', 'ogg', path, 'trim', '0', str(seconds)])
         return make
-
-    def long_music(self, path):
-        """Eight times the default music, about six minutes, which takes
-        the program a second or more to decode."""
-        run(['sox', self.arguments.music, '-t', 'ogg', path, 'repeat', '7'])
 
     @staticmethod
     def text_music(path):
@@ -487,7 +589,7 @@ def whole_run(case):
     a key. Every screenshot is a computed picture, in the order of the run,
     at its time; the music starts with the intro, plays whole and once."""
     music_seconds = 30
-    screen = XServer(case.arguments.display, PAGE_WIDTH, PAGE_HEIGHT)
+    screen = case.screen(PAGE_WIDTH, PAGE_HEIGHT, WHITE_ROOT)
     sound = SoundServer()
     program = case.program(screen.name, case.trimmed_music(music_seconds), sound.folder)
     try:
@@ -583,7 +685,7 @@ def window_and_full_screen(case):
     user resize reshaped to the aspect; closing the window ends it. No
     sound server: the music goes to miniaudio's silent backend."""
     width, height = 1024, 768
-    screen = XServer(case.arguments.display, width, height)
+    screen = case.screen(width, height, WHITE_ROOT)
     program = case.program(screen.name, case.trimmed_music(12)).start()
     try:
         full_picture = case.pages.image('intro-6')
@@ -681,7 +783,7 @@ def letter_in_the_intro(case):
     """Modifier and lock keys alone, pressed while "Ky" shows, do nothing:
     the next title step comes. A letter pressed then ends the demo at the
     intro's next key check, a second later, before the following step."""
-    screen = XServer(case.arguments.display, PAGE_WIDTH, PAGE_HEIGHT)
+    screen = case.screen(PAGE_WIDTH, PAGE_HEIGHT, WHITE_ROOT)
     program = case.program(screen.name, None).start()
     try:
         case.wait_for_title_step(screen, program)
@@ -705,7 +807,7 @@ def letter_in_the_intro(case):
 def pause_and_letter(case):
     """Pause holds the animation until the next key, Shift+X, which only
     ends the pause; a letter then ends the demo at the end of its frame."""
-    screen = XServer(case.arguments.display, PAGE_WIDTH, PAGE_HEIGHT)
+    screen = case.screen(PAGE_WIDTH, PAGE_HEIGHT, WHITE_ROOT)
     program = case.program(screen.name, None).start()
     try:
         case.wait_for_animation(screen, program)
@@ -735,7 +837,7 @@ def ended_in_silence(case, music, prepare, keys, what):
     """Runs the program with the sound server and `music` beside it; after
     `prepare`, `keys` must end it at once, quietly, and no sound may have
     reached the device."""
-    screen = XServer(case.arguments.display, PAGE_WIDTH, PAGE_HEIGHT)
+    screen = case.screen(PAGE_WIDTH, PAGE_HEIGHT, WHITE_ROOT)
     sound = SoundServer()
     program = case.program(screen.name, music, sound.folder)
     try:
@@ -787,7 +889,7 @@ def alt_f4_while_decoding(case):
     def window_shown(screen, program):
         case.wait_for(screen, program, 'the window', lambda names: 'intro-1' in names, timeout=2)
         case.measure('key_after_start', time.monotonic() - program.started)
-    ended_in_silence(case, case.long_music, window_shown, 'alt+F4', 'alt_f4_while_decoding')
+    ended_in_silence(case, case.music(LONG_MUSIC), window_shown, 'alt+F4', 'alt_f4_while_decoding')
 
 
 def no_display(case):
@@ -801,28 +903,215 @@ def no_display(case):
         check(text.startswith('kydemo: ') and wanted in text, 'unclear message %s: %r' % (what, text))
 
     run_on(None, 'without DISPLAY', 'failed to open display')
-    run_on(':%d' % case.arguments.display, 'with no X server on the display', 'failed to open display')
-    screen = XServer(case.arguments.display, PAGE_WIDTH, PAGE_HEIGHT, ['-extension', 'GLX'])
+    run_on(':%d' % case.option('display')[0], 'with no X server on the display', 'failed to open display')
+    screen = case.screen(PAGE_WIDTH, PAGE_HEIGHT, WHITE_ROOT, '-extension', 'GLX')
     try:
         run_on(screen.name, 'on a display without GLX', 'GLX')
     finally:
         screen.stop()
 
 
-CASES = {function.__name__: function for function in (
-    whole_run, window_and_full_screen, letter_in_the_intro, pause_and_letter, alt_f4_without_music,
-    ctrl_break_with_bad_music, alt_f4_while_decoding, no_display)}
+# --- runs ended at chosen moments -------------------------------------------
+
+class Action:
+    """A step of a run: xdotool's arguments, or closing the window (none).
+    One in the background is timed from its first key, so that the end is
+    seen while its keys still come; any other from once it was sent."""
+
+    def __init__(self, xdotool=None, in_background=False):
+        self.xdotool, self.in_background = xdotool, in_background
+
+    def start(self, screen, window):
+        """Returns the moment of the request and the process left running."""
+        if self.in_background:
+            return time.monotonic(), screen.xdotool_in_background(*self.xdotool)
+        if self.xdotool is None:
+            return screen.close_window(window), None
+        screen.xdotool(*self.xdotool)
+        return time.monotonic(), None
+
+
+CLOSE = Action()
+
+
+def press(key):
+    return Action(['key', '--delay', '0', key])
+
+
+def flood(count):
+    """`count` letters within a second."""
+    letters = [chr(ord('a') + k % 26) for k in range(count)]
+    return Action(['key', '--delay', str(1000 // count)] + letters, in_background=True)
+
+
+def hold(seconds):
+    """The letter x held down, repeating, for `seconds`."""
+    return Action(['keydown', 'x', 'sleep', str(seconds), 'keyup', 'x'], in_background=True)
+
+
+class EndsSoon:
+    """The end comes within `limit` seconds of the last step's request."""
+    hang_limit = 60
+
+    def __init__(self, limit=0.1):
+        self.limit = limit
+
+    def check(self, case, program, shown, requested):
+        took = program.ended - requested
+        case.measure('end_after_request', took)
+        check(took <= self.limit,
+              'ended %.0f ms after the request, more than %.0f ms' % (took * 1000, self.limit * 1000))
+
+
+class EndsAt:
+    """The end comes at the key check, or the end of the run, `seconds`
+    after the program began: not before that moment counted from the start,
+    nor more than 100 ms after it counted from the window's appearance."""
+    hang_limit = 90
+
+    def __init__(self, seconds):
+        self.seconds = seconds
+
+    def check(self, case, program, shown, requested):
+        early = program.ended - program.started - self.seconds
+        late = program.ended - shown - self.seconds
+        case.measure('end_after_its_moment', early)
+        case.measure('window_after_start', shown - program.started)
+        check(early >= 0, 'ended %.0f ms before its moment' % (-early * 1000))
+        check(late <= 0.1, 'ended %.0f ms after its moment' % (late * 1000))
+
+
+class Moment:
+    """A run with `music` beside the program (see Case.music), `steps` of
+    (seconds after the window appeared, action), and the end `expected`;
+    as `user` with a music file that it cannot read, if given."""
+
+    def __init__(self, music, expected, *steps, user=None):
+        self.music, self.expected, self.steps, self.user = music, expected, steps, user
+
+
+# For a key seen only at a later key check, the check's moment after the
+# start, which needs a run without music: the intro then begins at once,
+# with checks at 2, 3, 4 and 8 s, and the credits from 33.13 s with checks
+# at 33.13, 35.13 and 37.13 s; the end comes at 42.13 s.
+MOMENTS = {
+    'end_while_decoding_by_altf4': Moment(LONG_MUSIC, EndsSoon(), (0.05, press('alt+F4'))),
+    'end_while_decoding_by_closing': Moment(LONG_MUSIC, EndsSoon(), (0.3, CLOSE)),
+    'end_in_first_wait_by_altf4': Moment(DEFAULT_MUSIC, EndsSoon(), (1, press('alt+F4'))),
+    'end_in_first_wait_by_key': Moment(None, EndsAt(2), (0.5, press('x'))),
+    'end_in_title_wait_by_key': Moment(None, EndsAt(4), (3.3, press('Escape'))),
+    'end_in_title_wait_by_closing': Moment(DEFAULT_MUSIC, EndsSoon(), (2.5, CLOSE)),
+    'end_in_cube_waits_by_key_at_frame_1': Moment(None, EndsAt(8), (5, press('Return'))),
+    'end_in_cube_waits_by_closing': Moment(DEFAULT_MUSIC, EndsSoon(), (6.5, CLOSE)),
+    'end_in_animation_by_key': Moment(DEFAULT_MUSIC, EndsSoon(), (12, press('x'))),
+    'end_in_animation_by_extended_key': Moment(DEFAULT_MUSIC, EndsSoon(), (16, press('F1'))),
+    'end_in_animation_by_altf4': Moment(DEFAULT_MUSIC, EndsSoon(), (20, press('alt+F4'))),
+    'end_in_animation_by_closing': Moment(DEFAULT_MUSIC, EndsSoon(), (25, CLOSE)),
+    'end_in_pause_by_altf4': Moment(DEFAULT_MUSIC, EndsSoon(), (10, press('Pause')), (11, press('alt+F4'))),
+    'end_in_pause_by_closing': Moment(DEFAULT_MUSIC, EndsSoon(), (10, press('Pause')), (11, CLOSE)),
+    'end_after_pause_by_key': Moment(DEFAULT_MUSIC, EndsSoon(), (10, press('Pause')), (11, press('x')),
+                                     (12, press('y'))),
+    'end_in_credits_by_altf4': Moment(DEFAULT_MUSIC, EndsSoon(), (34, press('alt+F4'))),
+    'end_in_credits_by_closing': Moment(DEFAULT_MUSIC, EndsSoon(), (38, CLOSE)),
+    'end_in_credits_by_key': Moment(None, EndsAt(35.133), (34, press('x'))),
+    'end_of_credits_unchecked_key': Moment(None, EndsAt(42.133), (40, press('x'))),
+    'end_of_whole_run_with_crafted_music': Moment('huge-comment-count', EndsAt(42.133)),
+    'silent_run_with_music_cut_short': Moment('cut-mid-stream', EndsSoon(), (10, press('x'))),
+    'key_flood_in_intro': Moment(None, EndsAt(2), (0.3, flood(200))),
+    'key_flood_in_animation': Moment(DEFAULT_MUSIC, EndsSoon(), (12, flood(200))),
+    'held_key_in_intro': Moment(None, EndsAt(2), (0.5, hold(1.2))),
+    'silent_run_with_unreadable_music_as_nobody': Moment(DEFAULT_MUSIC, EndsSoon(), (10, press('x')), user='nobody'),
+}
+
+# A checked build is slower to end.
+SANITIZED_MOMENTS = {
+    'sanitized_run_ended_by_a_key': Moment(DEFAULT_MUSIC, EndsSoon(3.0), (12, press('x'))),
+}
+
+
+def ended_at_a_moment(case, row):
+    """An 800x600 screen without a window manager, the program with the
+    row's music, its steps at their moments: the program ends as expected,
+    with exit code 0 and nothing on stderr."""
+    screen = case.screen(800, 600)
+    program = case.program(screen.name, case.music(row.music), user=row.user).start()
+    actors, requested = [], None
+    try:
+        window, shown = wait_for_window(screen, program)
+        for seconds, action in row.steps:
+            for actor in actors:
+                check(actor.wait() == 0, 'a step before the one at %g s failed' % seconds)
+            time.sleep(max(0, shown + seconds - time.monotonic()))
+            check(program.running(), 'the program ended before the step at %g s' % seconds)
+            requested, actor = action.start(screen, window)
+            actors += [actor] if actor else []
+        code, _ = program.wait(row.expected.hang_limit)
+    finally:
+        for actor in actors:
+            actor.kill()
+            actor.wait()
+        program.kill()
+        screen.stop()
+    check(code == 0, 'exit code %d' % code)
+    case.expect_quiet_stderr(program)
+    row.expected.check(case, program, shown, requested)
+
+
+def wait_for_window(screen, program, timeout=30):
+    """The program's window once it is shown, and the moment it was seen."""
+    while True:
+        window = screen.visible_program_window()
+        if window is not None:
+            return window, time.monotonic()
+        check(program.running(), 'the program ended, exit code %s, before its window appeared'
+              % program.process.returncode)
+        check(time.monotonic() - program.started < timeout, 'no window after %d s' % timeout)
+        time.sleep(0.01)
+
+
+# --- running a case ---------------------------------------------------------
+
+def named(functions):
+    return [(function.__name__, function) for function in functions]
+
+
+def rows(run_row, table):
+    return [(name, functools.partial(run_row, row=row)) for name, row in table.items()]
+
+
+GROUPS = {
+    'e2e': named([whole_run, window_and_full_screen, pause_and_letter, letter_in_the_intro, alt_f4_without_music,
+                  ctrl_break_with_bad_music, alt_f4_while_decoding, no_display]),
+    'reliability': rows(ended_at_a_moment, MOMENTS),
+    'sanitize': rows(ended_at_a_moment, SANITIZED_MOMENTS),
+}
+CASES = {name: run_case for cases in GROUPS.values() for name, run_case in cases}
+
+
+def displays(text):
+    """N, or N-M for the first free one of those."""
+    first, _, last = text.partition('-')
+    return list(range(int(first), int(last or first) + 1))
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('case', choices=sorted(CASES))
-    parser.add_argument('--program', required=True)
-    parser.add_argument('--pages', required=True)
-    parser.add_argument('--music', required=True)
-    parser.add_argument('--display', type=int, required=True)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('case', nargs='?', choices=sorted(CASES))
+    parser.add_argument('--list', choices=sorted(GROUPS), help='name the cases of a group, one a line')
+    parser.add_argument('--program', help='the program to run')
+    parser.add_argument('--pages', help="kydemo_expected_pages' output folder")
+    parser.add_argument('--music', help='the default music')
+    parser.add_argument('--long-music', help='music long enough to take seconds to decode')
+    parser.add_argument('--music-cases', help="make_music_cases' output folder")
+    parser.add_argument('--display', type=displays, help='X display number N, or the first free of N-M')
+    parser.add_argument('--preload', help='a library to preload into the program alone')
     parser.add_argument('--keep', action='store_true', help='keep the work folder')
     arguments = parser.parse_args()
+    if arguments.list:
+        print('\n'.join(name for name, _ in GROUPS[arguments.list]))
+        return 0
+    if not arguments.case:
+        parser.error('name a case or --list a group')
     work = tempfile.mkdtemp(prefix='kydemo-e2e-%s-' % arguments.case)
     case = Case(arguments, work)
     try:
@@ -830,6 +1119,10 @@ def main():
     except Failure as failure:
         print('FAIL %s: %s' % (arguments.case, failure))
         print('measured: ' + ' '.join(case.measured))
+        for program in case.programs:
+            output = program.output() if program.process else ''
+            if output:
+                print('--- output of %s:\n%s' % (program.executable, output[:4000]))
         print('work folder kept: ' + work)
         return 1
     print('ok %s: %s' % (arguments.case, ' '.join(case.measured)))
