@@ -2,7 +2,8 @@
 """The real program as a person runs it: a real X server (Xvfb), real key
 events (xdotool), screenshots compared with the pages that
 kydemo_expected_pages computed, and a real sound server (PulseAudio with a
-null sink) recorded with parec; and runs ended at chosen moments.
+null sink) recorded with parec; runs ended at chosen moments; and the
+Windows program under wine, its sound going into a file.
 
 Usage: end_to_end.py CASE --program PROGRAM --display N[-M] [options]
        end_to_end.py --list GROUP
@@ -13,7 +14,9 @@ thing that is not as it should be.
 import argparse
 import array
 import ctypes
+import filecmp
 import functools
+import glob
 import math
 import operator
 import os
@@ -135,8 +138,10 @@ def run(command, **options):
     return subprocess.run(command, check=True, capture_output=True, **options)
 
 
-# A white root window tells the bare screen from the program's black.
-WHITE_ROOT = '-wr'
+# The root window's colour: white tells the bare screen from the program's
+# black; the runs under wine, which look only for pictures that fill the
+# screen, take black.
+WHITE_ROOT, BLACK_ROOT = '-wr', '-br'
 
 
 class XServer:
@@ -309,8 +314,8 @@ class SoundServer:
 
 class Program:
     """The program copied into a folder of its own with the given music
-    file beside it, started from another folder through `launcher`, if
-    any."""
+    file beside it, started from another folder through `launcher` (such
+    as wine), if any."""
 
     def __init__(self, executable, folder, music, environment, launcher=()):
         program_folder = os.path.join(folder, 'program')
@@ -391,6 +396,91 @@ def run_as(program, user, runtime_folder, folders):
     os.chown(runtime_folder, account.pw_uid, account.pw_gid)
     program.launcher[:0] = ['setpriv', '--reuid=%d' % account.pw_uid, '--regid=%d' % account.pw_gid,
                             '--clear-groups']
+
+
+class Wine:
+    """A wine prefix of our own in FOLDER/prefix, whose only sound device
+    is ALSA writing into a file."""
+
+    PREFIX_SETUP = [
+        ['wineboot', '-i'],
+        # A crash must end the run, not wait on a dialog.
+        ['wine', 'reg', 'add', r'HKCU\Software\Wine\WineDbg', '/v', 'ShowCrashDialog', '/t', 'REG_DWORD',
+         '/d', '0', '/f'],
+        # There is no window manager to confirm that a window was withdrawn;
+        # unmanaged windows spare wine its two-second wait for that at the end.
+        ['wine', 'reg', 'add', r'HKCU\Software\Wine\X11 Driver', '/v', 'Managed', '/d', 'N', '/f'],
+        ['wineserver', '-w'],
+    ]
+
+    def __init__(self, folder):
+        self.folder = os.path.abspath(folder)
+        self.prefix = os.path.join(self.folder, 'prefix')
+        self.home = os.path.join(self.folder, 'home')
+
+    def environment(self, display=None):
+        environment = dict(os.environ, WINEPREFIX=self.prefix, HOME=self.home, WINEDEBUG='-all',
+                           WINEDLLOVERRIDES='mscoree,mshtml=d',
+                           # Never a sound server that someone else runs:
+                           # wine falls back to ALSA.
+                           PULSE_SERVER='unix:' + os.path.join(self.folder, 'no-sound-server'))
+        environment.pop('DISPLAY', None)
+        if display is not None:
+            environment['DISPLAY'] = display
+        return environment
+
+    def make_prefix(self):
+        ready = os.path.join(self.prefix, 'kydemo-ready')
+        if os.path.exists(ready):
+            return
+        check(shutil.which('wine'), 'wine is not installed: run scripts/setup.sh')
+        shutil.rmtree(self.prefix, ignore_errors=True)
+        os.makedirs(self.home, exist_ok=True)
+        log_path = os.path.join(self.folder, 'prefix.log')
+        with open(log_path, 'wb') as log:
+            for command in self.PREFIX_SETUP:
+                if subprocess.run(command, stdout=log, stderr=subprocess.STDOUT, env=self.environment()).returncode:
+                    sys.stderr.write(read_text(log_path))
+                    raise Failure('no wine prefix: %s failed' % ' '.join(command))
+        self.link_wine_files()
+        open(ready, 'w').close()
+
+    def link_wine_files(self):
+        """wineboot copies wine's own Windows files into the prefix: 700 MB
+        with their debug information. Hard links to them take no room; they
+        are made only where the file system allows. A new wine package
+        replaces those files instead of writing into them, so the links
+        never alter wine."""
+        originals = sorted(glob.glob('/usr/lib/*/wine/x86_64-windows'))
+        if not originals:
+            return
+        for folder, _, names in os.walk(os.path.join(self.prefix, 'drive_c', 'windows')):
+            for name in names:
+                copy, original = os.path.join(folder, name), os.path.join(originals[0], name)
+                if (os.path.islink(copy) or not os.path.isfile(original) or os.path.samefile(original, copy)
+                        or not filecmp.cmp(original, copy, shallow=False)):
+                    continue
+                try:
+                    os.link(original, copy + '.link')
+                    os.replace(copy + '.link', copy)
+                except OSError:
+                    return
+
+    def sound_into(self, path):
+        with open(os.path.join(self.home, '.asoundrc'), 'w') as configuration:
+            configuration.write('pcm.!default { type file slave.pcm "null" file "%s" format "raw" }\n' % path)
+
+    def close_program(self, display, program):
+        """Asks the program to close as Windows' taskkill does, with
+        WM_CLOSE to its windows; returns the moment it was asked."""
+        run(['wine', 'taskkill', '/im', os.path.basename(program.executable)], env=self.environment(display))
+        return time.monotonic()
+
+    def stop(self):
+        """Wine's own helper processes stay on the X server they started
+        with; they must go with it, so that the next run starts afresh on a
+        server of its own."""
+        subprocess.run(['wineserver', '-k'], capture_output=True, env=self.environment())
 
 
 # --- sound ----------------------------------------------------------------
@@ -483,6 +573,7 @@ class Case:
 
     def __init__(self, arguments, work):
         self.arguments, self.work = arguments, work
+        self.wine = Wine(arguments.wine) if arguments.wine else None
         self.measured, self.programs = [], []
         self.unknown = 0
         self.expected_pages = None
@@ -505,15 +596,19 @@ class Case:
         return XServer(self.option('display'), width, height, *options)
 
     def program(self, display, music, runtime_folder=None, user=None):
-        """The program in a run folder of its own, with a runtime folder of
-        its own (or the one given) and, with `user`, as that user."""
+        """The program in a run folder of its own: under wine with --wine;
+        otherwise with a runtime folder of its own (or the one given) and,
+        with `user`, as that user."""
         folder = tempfile.mkdtemp(dir=self.work, prefix='run-')
-        runtime_folder = runtime_folder or tempfile.mkdtemp(dir=self.work, prefix='runtime-')
-        preload = ['env', 'LD_PRELOAD=' + self.arguments.preload] if self.arguments.preload else []
-        program = Program(self.option('program'), folder, music, program_environment(display, runtime_folder),
-                          preload)
-        if user:
-            run_as(program, user, runtime_folder, [self.work, folder])
+        if self.wine:
+            program = Program(self.option('program'), folder, music, self.wine.environment(display), ['wine'])
+        else:
+            runtime_folder = runtime_folder or tempfile.mkdtemp(dir=self.work, prefix='runtime-')
+            preload = ['env', 'LD_PRELOAD=' + self.arguments.preload] if self.arguments.preload else []
+            program = Program(self.option('program'), folder, music, program_environment(display, runtime_folder),
+                              preload)
+            if user:
+                run_as(program, user, runtime_folder, [self.work, folder])
         self.programs.append(program)
         return program
 
@@ -1069,6 +1164,151 @@ def wait_for_window(screen, program, timeout=30):
         time.sleep(0.01)
 
 
+# --- the Windows program under wine -----------------------------------------
+
+# The intro's pictures after its first, blank page, which is the black root
+# as well.
+WINE_INTRO = ['intro-%d' % k for k in range(2, 7)]
+
+
+class IntroWatch:
+    """Screenshots of the program under wine compared exactly with the
+    intro's pictures. A failure names the pictures seen, in order, 'none'
+    for a screen that is none of them."""
+
+    def __init__(self, case, screen, program):
+        self.screen, self.program = screen, program
+        self.pictures = {name: case.pages.image(name).rgb for name in WINE_INTRO}
+        self.seen = []
+
+    def shown(self):
+        rgb = self.screen.screenshot().rgb
+        name = next((name for name, picture in self.pictures.items() if picture == rgb), 'none')
+        if self.seen[-1:] != [name]:
+            self.seen.append(name)
+        return name
+
+    def check(self, condition, message):
+        check(condition, '%s (pictures seen: %s)' % (message, ' '.join(self.seen)))
+
+    def await_picture(self, name, not_before=None, timeout=30):
+        """Waits until the screen shows `name`; fails if `not_before` comes
+        first."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shown = self.shown()
+            if shown == name:
+                return
+            self.check(shown != not_before, '%s came before %s' % (not_before, name))
+            self.check(self.program.running(), 'the program ended before showing %s' % name)
+            self.check(time.monotonic() < deadline, '%s never came' % name)
+            time.sleep(0.05)
+
+    def expect_end(self, not_after=None, timeout=30):
+        """Waits for the end, with exit code 0 and no output; fails if
+        `not_after` is shown meanwhile."""
+        deadline = time.monotonic() + timeout
+        while self.program.running():
+            self.check(not_after is None or self.shown() != not_after,
+                       '%s came after the end was asked for' % not_after)
+            self.check(time.monotonic() < deadline, 'the program did not end')
+            time.sleep(0.02)
+        code, _ = self.program.wait(1)
+        output = self.program.output()
+        self.check(code == 0, 'exit code %d; output: %s' % (code, output))
+        self.check(output == '', 'unexpected output: %s' % output)
+
+
+def under_wine(case, music, steps):
+    """Runs the program under wine on a 640x350 X server of its own, with
+    `music`, and its sound going into a file; `steps(watch)` drives it and
+    sees it end. Returns the bytes that reached the sound device."""
+    wine = case.wine
+    check(wine, 'this case needs --wine')
+    wine.make_prefix()
+    sound_file = os.path.join(case.work, 'sound.raw')
+    wine.sound_into(sound_file)
+    screen = case.screen(PAGE_WIDTH, PAGE_HEIGHT, BLACK_ROOT)
+    program = case.program(screen.name, music).start()
+    try:
+        steps(IntroWatch(case, screen, program))
+    finally:
+        program.kill()
+        wine.stop()
+        screen.stop()
+    if not os.path.exists(sound_file):
+        return b''
+    with open(sound_file, 'rb') as sound:
+        return sound.read()
+
+
+def windows_shows_intro_with_music(case):
+    """Every intro picture in order, and the music plays."""
+    def steps(watch):
+        for name in WINE_INTRO:
+            watch.await_picture(name)
+        watch.screen.key('ctrl+Break')
+        watch.expect_end()
+    sound = under_wine(case, case.music(DEFAULT_MUSIC), steps)
+    check(sound.count(0) < len(sound), 'no music was played')
+
+
+def windows_runs_silent_without_music_and_ends_on_key(case):
+    """Without the music: the pictures as usual, a sound device that plays
+    only silence; a key ends it."""
+    def steps(watch):
+        watch.await_picture('intro-2')
+        watch.await_picture('intro-3')
+        watch.screen.key('x')
+        watch.expect_end()
+    sound = under_wine(case, None, steps)
+    check(sound, 'no sound device was opened')
+    check(sound.count(0) == len(sound), 'something was played without a music file')
+
+
+def windows_ends_at_once(case, row):
+    """The keys `row` (or, for none, closing the window as Windows' taskkill
+    does), pressed as the intro shows its third picture, end the program
+    before the next one."""
+    def steps(watch):
+        watch.await_picture('intro-4')
+        if row is None:
+            case.wine.close_program(watch.screen.name, watch.program)
+        else:
+            watch.screen.key(row)
+        watch.expect_end(not_after='intro-5')
+    under_wine(case, case.music(DEFAULT_MUSIC), steps)
+
+
+WINDOWS_ENDS = {
+    'windows_ends_at_once_on_window_close': None,
+    'windows_ends_at_once_on_alt_f4': 'alt+F4',
+    'windows_ends_at_once_on_ctrl_break': 'ctrl+Break',
+}
+
+
+def windows_pause_holds_until_next_key(case):
+    """Pause holds the picture; the next key only ends the pause."""
+    def steps(watch):
+        watch.await_picture('intro-2')
+        watch.screen.key('Pause')
+        time.sleep(2.5)
+        watch.check(watch.shown() == 'intro-2', 'the picture changed during the pause')
+        # Taken as the end of the pause only: a buffered key would end the
+        # program before intro-3.
+        watch.screen.key('x')
+        watch.await_picture('intro-3', not_before='intro-4')
+        watch.screen.key('ctrl+Break')
+        watch.expect_end(not_after='intro-4')
+    under_wine(case, case.music(DEFAULT_MUSIC), steps)
+
+
+def wine_prefix(case):
+    """Makes the wine prefix that the Windows cases share."""
+    check(case.wine, 'this case needs --wine')
+    case.wine.make_prefix()
+
+
 # --- running a case ---------------------------------------------------------
 
 def named(functions):
@@ -1084,6 +1324,9 @@ GROUPS = {
                   ctrl_break_with_bad_music, alt_f4_while_decoding, no_display]),
     'reliability': rows(ended_at_a_moment, MOMENTS),
     'sanitize': rows(ended_at_a_moment, SANITIZED_MOMENTS),
+    'windows': named([windows_shows_intro_with_music, windows_runs_silent_without_music_and_ends_on_key])
+               + rows(windows_ends_at_once, WINDOWS_ENDS) + named([windows_pause_holds_until_next_key]),
+    'setup': named([wine_prefix]),
 }
 CASES = {name: run_case for cases in GROUPS.values() for name, run_case in cases}
 
@@ -1105,6 +1348,7 @@ def main():
     parser.add_argument('--music-cases', help="make_music_cases' output folder")
     parser.add_argument('--display', type=displays, help='X display number N, or the first free of N-M')
     parser.add_argument('--preload', help='a library to preload into the program alone')
+    parser.add_argument('--wine', metavar='FOLDER', help='run --program under wine, with its prefix in FOLDER')
     parser.add_argument('--keep', action='store_true', help='keep the work folder')
     arguments = parser.parse_args()
     if arguments.list:
