@@ -148,21 +148,24 @@ class XServer:
     """Xvfb on the first free display of `displays`; the search starts at
     one that depends on the process, so that parallel runs spread out."""
 
-    def __init__(self, displays, width, height, *options):
+    def __init__(self, displays, width, height, *options, log_folder):
+        # Without -noreset the server resets whenever its last client
+        # leaves, such as the check in start(), and drops a client that
+        # connects meanwhile: on a busy machine, the program.
+        arguments = ['-screen', '0', '%dx%dx24' % (width, height), '-nolisten', 'tcp', '-noreset'] + list(options)
         first = os.getpid() % len(displays)
         for display in displays[first:] + displays[:first]:
-            if not os.path.exists('/tmp/.X%d-lock' % display) and self.start(display, width, height, options):
+            if not os.path.exists('/tmp/.X%d-lock' % display) and self.start(display, arguments, log_folder):
                 return
         raise Failure('no free X display among %s' % ' '.join(':%d' % display for display in displays))
 
-    def start(self, display, width, height, options):
+    def start(self, display, arguments, log_folder):
         """False when another server took the display first."""
         self.name = ':%d' % display
         ready, announce = os.pipe()
-        self.process = subprocess.Popen(
-            ['Xvfb', self.name, '-screen', '0', '%dx%dx24' % (width, height), '-nolisten', 'tcp',
-             '-displayfd', str(announce)] + list(options),
-            pass_fds=[announce], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(log_folder, 'xvfb-%d.log' % display), 'ab') as log:
+            self.process = subprocess.Popen(['Xvfb', self.name, '-displayfd', str(announce)] + arguments,
+                                            pass_fds=[announce], stdout=log, stderr=log)
         os.close(announce)
         with os.fdopen(ready) as pipe:
             # Xvfb names its display there once it listens, or ends.
@@ -593,7 +596,7 @@ class Case:
         self.measured.append('%s=%.3f%s' % (name, value, unit))
 
     def screen(self, width, height, *options):
-        return XServer(self.option('display'), width, height, *options)
+        return XServer(self.option('display'), width, height, *options, log_folder=self.work)
 
     def program(self, display, music, runtime_folder=None, user=None):
         """The program in a run folder of its own: under wine with --wine;
