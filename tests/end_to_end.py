@@ -475,9 +475,8 @@ class Wine:
 
     def close_program(self, display, program):
         """Asks the program to close as Windows' taskkill does, with
-        WM_CLOSE to its windows; returns the moment it was asked."""
+        WM_CLOSE to its windows."""
         run(['wine', 'taskkill', '/im', os.path.basename(program.executable)], env=self.environment(display))
-        return time.monotonic()
 
     def stop(self):
         """Wine's own helper processes stay on the X server they started
@@ -1118,7 +1117,8 @@ MOMENTS = {
     'key_flood_in_intro': Moment(None, EndsAt(2), (0.3, flood(200))),
     'key_flood_in_animation': Moment(DEFAULT_MUSIC, EndsSoon(), (12, flood(200))),
     'held_key_in_intro': Moment(None, EndsAt(2), (0.5, hold(1.2))),
-    'silent_run_with_unreadable_music_as_nobody': Moment(DEFAULT_MUSIC, EndsSoon(), (10, press('x')), user='nobody'),
+    'silent_run_with_unreadable_music_as_nobody': Moment(DEFAULT_MUSIC, EndsSoon(), (10, press('x')),
+                                                         user='nobody'),
 }
 
 # A checked build is slower to end.
