@@ -41,7 +41,8 @@ FRAME_SLOTS_BEFORE_CREDITS = 1508
 SPEED_SPANS = [(2, 181), (182, 361), (362, 541), (542, 721), (722, 1081),
                (1082, 1310), (1311, 1441), (1442, 1506), (1507, 1509)]
 # The end request is raised within 16 ms and carried out within a few
-# presentation passes.
+# presentation passes; the allowance also covers xdotool's own start and
+# the other runs on a busy machine.
 END_LATENCY_LIMIT_S = 0.2
 
 
@@ -181,12 +182,14 @@ class XServer:
         self.process.terminate()
         self.process.wait()
 
-    def screenshot(self):
-        xwd = subprocess.Popen(['xwd', '-root', '-silent', '-display', self.name], stdout=subprocess.PIPE)
-        ppm = run(['/usr/bin/convert', 'xwd:-', '-strip', 'ppm:-'], stdin=xwd.stdout).stdout
-        xwd.stdout.close()
-        check(xwd.wait() == 0, 'xwd failed')
-        return Image.from_ppm(ppm)
+    def screenshot(self, attempts=5):
+        # xwd walks the windows on the screen and fails on one that goes
+        # away meanwhile, as the program's window does when it ends.
+        for _ in range(attempts):
+            xwd = subprocess.run(['xwd', '-root', '-silent', '-display', self.name], capture_output=True)
+            if xwd.returncode == 0:
+                return Image.from_ppm(run(['/usr/bin/convert', 'xwd:-', '-strip', 'ppm:-'], input=xwd.stdout).stdout)
+        raise Failure('xwd failed: %s' % xwd.stderr.decode().strip())
 
     def environment(self):
         return dict(os.environ, DISPLAY=self.name)
@@ -501,8 +504,10 @@ SILENCE = 16
 MIN_SNR_DB = 40
 SEGMENT = RATE // 10 * CHANNELS
 # A busy machine may slip a sample or drop a period of sound; the
-# recording is followed across slips of up to 50 ms.
+# recording is followed across slips of up to 50 ms each. Music played at
+# a wrong rate drifts by seconds over the run; slips add up to far less.
 MAX_SLIP_FRAMES = RATE // 20
+MAX_DRIFT_FRAMES = RATE // 4
 
 
 def loudest(samples):
@@ -770,7 +775,7 @@ def check_music(case, recorder, recording, music, music_seconds, intro_start):
     case.measure('loudest_outside_music', heard.outside, '')
     check(abs(music_start - intro_start) <= 0.25, 'the music began %.2f s from the intro' % (music_start - intro_start))
     check(heard.matching_share() >= 0.95, 'only %.0f%% of the music came out as decoded' % (heard.matching_share() * 100))
-    check(abs(heard.drift) <= MAX_SLIP_FRAMES, 'the music drifted by %.3f s' % (heard.drift / RATE))
+    check(abs(heard.drift) <= MAX_DRIFT_FRAMES, 'the music drifted by %.3f s' % (heard.drift / RATE))
     check(heard.outside <= SILENCE, 'sound outside the music (level %d): not played once' % heard.outside)
     heard_after = (len(recording) // CHANNELS - heard.end) / RATE
     check(heard_after >= 5, 'the recording ends %.1f s after the music: too soon to show it played once' % heard_after)
@@ -1050,7 +1055,7 @@ class EndsSoon:
     """The end comes within `limit` seconds of the last step's request."""
     hang_limit = 60
 
-    def __init__(self, limit=0.1):
+    def __init__(self, limit=END_LATENCY_LIMIT_S):
         self.limit = limit
 
     def check(self, case, program, shown, requested):
@@ -1063,7 +1068,8 @@ class EndsSoon:
 class EndsAt:
     """The end comes at the key check, or the end of the run, `seconds`
     after the program began: not before that moment counted from the start,
-    nor more than 100 ms after it counted from the window's appearance."""
+    nor later than the end's allowance after it counted from the window's
+    appearance."""
     hang_limit = 90
 
     def __init__(self, seconds):
@@ -1075,7 +1081,7 @@ class EndsAt:
         case.measure('end_after_its_moment', early)
         case.measure('window_after_start', shown - program.started)
         check(early >= 0, 'ended %.0f ms before its moment' % (-early * 1000))
-        check(late <= 0.1, 'ended %.0f ms after its moment' % (late * 1000))
+        check(late <= END_LATENCY_LIMIT_S, 'ended %.0f ms after its moment' % (late * 1000))
 
 
 class Moment:
