@@ -41,9 +41,8 @@ FRAME_SLOTS_BEFORE_CREDITS = 1508
 SPEED_SPANS = [(2, 181), (182, 361), (362, 541), (542, 721), (722, 1081),
                (1082, 1310), (1311, 1441), (1442, 1506), (1507, 1509)]
 # The end request is raised within 16 ms and carried out within a few
-# presentation passes; the allowance also covers xdotool's own start and
-# the other runs on a busy machine.
-END_LATENCY_LIMIT_S = 0.2
+# presentation passes; the allowance also covers xdotool's own start.
+END_LATENCY_LIMIT_S = 0.1
 
 
 class Failure(Exception):

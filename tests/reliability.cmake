@@ -48,10 +48,8 @@ function(add_demo_runs group)
              COMMAND ${HARNESS} ${case} --program $<TARGET_FILE:kydemo> --music "${DEFAULT_MUSIC}"
                      --long-music "${LONG_MUSIC}" --music-cases "${MUSIC_CASES_DIR}" --display ${KYDEMO_RUN_DISPLAYS}
                      ${run_OPTIONS})
-    # Two processors each, the program and its X server, so that parallel
-    # runs do not starve one another's timing.
     set_tests_properties(${case} PROPERTIES LABELS "reliability;end-to-end" FIXTURES_REQUIRED "music_cases;long_music"
-                         PROCESSORS 2 ENVIRONMENT "${run_ENVIRONMENT}")
+                         PROCESSORS ${REAL_TIME_PROCESSORS} ENVIRONMENT "${run_ENVIRONMENT}")
   endforeach()
 endfunction()
 
