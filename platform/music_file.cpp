@@ -78,17 +78,15 @@ std::int16_t ToSample(float x) {
     return static_cast<std::int16_t>(std::min(1.0f, std::max(-1.0f, x)) * 32767.0f);
 }
 
-// Grows `samples` by `count` decoded samples from `from`, never past
-// `maxSamples`, nor its capacity past it.
-bool AppendBounded(std::vector<std::int16_t>& samples, const float* from, std::size_t count,
+// Grows `samples` by `count` from `from`, never past `maxSamples`, nor its
+// capacity past it.
+bool AppendBounded(std::vector<std::int16_t>& samples, const std::int16_t* from, std::size_t count,
                    std::size_t maxSamples) {
     if (count > maxSamples - samples.size()) return false;
     if (samples.size() + count > samples.capacity()) {
         samples.reserve(std::min(maxSamples, std::max(samples.size() + count, 2 * samples.capacity())));
     }
-    const std::size_t start = samples.size();
-    samples.resize(start + count);
-    std::transform(from, from + count, samples.begin() + static_cast<std::ptrdiff_t>(start), ToSample);
+    samples.insert(samples.end(), from, from + count);
     return true;
 }
 
@@ -132,12 +130,15 @@ bool DecodeVorbisFile(const std::string& fileName, DecodedMusic& music, std::siz
         if (declaredFrames > maxSamples / music.channels) return false;
         music.samples.reserve(declaredFrames * music.channels);
     }
-    std::vector<float> chunk(kDecodeChunkFrames * music.channels);
+    std::vector<float> decoded(kDecodeChunkFrames * music.channels);
+    std::vector<std::int16_t> chunk(decoded.size());
     for (;;) {
         ma_uint64 read = 0;
-        const ma_result result = ma_decoder_read_pcm_frames(&decoder, chunk.data(), kDecodeChunkFrames, &read);
+        const ma_result result = ma_decoder_read_pcm_frames(&decoder, decoded.data(), kDecodeChunkFrames, &read);
         if (result != MA_SUCCESS && result != MA_AT_END) return false;
-        if (!AppendBounded(music.samples, chunk.data(), read * music.channels, maxSamples)) return false;
+        const std::size_t count = read * music.channels;
+        std::transform(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(count), chunk.begin(), ToSample);
+        if (!AppendBounded(music.samples, chunk.data(), count, maxSamples)) return false;
         if (result == MA_AT_END) return !music.samples.empty();
         Checkpoint();
     }
