@@ -56,7 +56,7 @@ void Draw() {
     const int width = static_cast<int>(kWidth * scale + 0.5);
     const int height = static_cast<int>(kHeight * scale + 0.5);
     glViewport(0, 0, windowWidth, windowHeight);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     glViewport((windowWidth - width) / 2, (windowHeight - height) / 2, width, height);
     glBegin(GL_TRIANGLE_STRIP);
     const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};

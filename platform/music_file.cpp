@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <fstream>
 
 #include "platform/audio_library.h"
@@ -68,6 +70,14 @@ struct DecoderCloser {
     ~DecoderCloser() { ma_decoder_uninit(&decoder); }
 };
 
+// A decoded sample at 16 bits, as miniaudio would make it: clipped, scaled
+// by 32767 and truncated. Damaged audio data can decode to NaN, which has
+// no 16-bit value: it becomes silence.
+std::int16_t ToSample(float x) {
+    if (std::isnan(x)) return 0;
+    return static_cast<std::int16_t>(std::min(1.0f, std::max(-1.0f, x)) * 32767.0f);
+}
+
 // Grows `samples` by `count` from `from`, never past `maxSamples`, nor its
 // capacity past it.
 bool AppendBounded(std::vector<std::int16_t>& samples, const std::int16_t* from, std::size_t count,
@@ -104,9 +114,10 @@ bool OggPagesIntact(std::istream& in) {
 // retries a file that it failed on through its push decoder, which parses
 // a growing start of the file again for every 4 KiB it reads. Reading in
 // chunks, with a checkpoint between them, keeps an end request from being
-// held up by a long file.
+// held up by a long file. The decoder gives floats, which are made 16-bit
+// here rather than by miniaudio, whose conversion leaves NaN undefined.
 bool DecodeVorbisFile(const std::string& fileName, DecodedMusic& music, std::size_t maxSamples) {
-    ma_decoder_config config = ma_decoder_config_init(ma_format_s16, 0, 0);
+    ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 0, 0);
     config.encodingFormat = ma_encoding_format_vorbis;
     ma_decoder decoder;
     if (ma_decoder_init_file(fileName.c_str(), &config, &decoder) != MA_SUCCESS) return false;
@@ -119,12 +130,15 @@ bool DecodeVorbisFile(const std::string& fileName, DecodedMusic& music, std::siz
         if (declaredFrames > maxSamples / music.channels) return false;
         music.samples.reserve(declaredFrames * music.channels);
     }
-    std::vector<std::int16_t> chunk(kDecodeChunkFrames * music.channels);
+    std::vector<float> decoded(kDecodeChunkFrames * music.channels);
+    std::vector<std::int16_t> chunk(decoded.size());
     for (;;) {
         ma_uint64 read = 0;
-        const ma_result result = ma_decoder_read_pcm_frames(&decoder, chunk.data(), kDecodeChunkFrames, &read);
+        const ma_result result = ma_decoder_read_pcm_frames(&decoder, decoded.data(), kDecodeChunkFrames, &read);
         if (result != MA_SUCCESS && result != MA_AT_END) return false;
-        if (!AppendBounded(music.samples, chunk.data(), read * music.channels, maxSamples)) return false;
+        const std::size_t count = read * music.channels;
+        std::transform(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(count), chunk.begin(), ToSample);
+        if (!AppendBounded(music.samples, chunk.data(), count, maxSamples)) return false;
         if (result == MA_AT_END) return !music.samples.empty();
         Checkpoint();
     }
