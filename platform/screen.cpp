@@ -149,13 +149,6 @@ void Screen::Print(const std::string& text) {
     nextRow();
 }
 
-std::uint64_t Screen::Snapshot(std::uint64_t lastVersion, Page& page, Palette& palette) const {
-    return ReadVisible(lastVersion, [&](const Page& visible, const Palette& colours) {
-        page = visible;
-        palette = colours;
-    });
-}
-
 Screen& TheScreen() {
     static Screen screen;
     return screen;

@@ -52,8 +52,6 @@ public:
         if (visibleVersion_ != lastVersion) read(pages_[kVisiblePage], palette_);
         return visibleVersion_;
     }
-    // ReadVisible that copies them out.
-    std::uint64_t Snapshot(std::uint64_t lastVersion, Page& page, Palette& palette) const;
 
 private:
     void Plot(int x, int y, int colour);

@@ -92,10 +92,7 @@ Pictures RecordWholeRun() {
     std::uint64_t shownVersion = 0;
     WatchedClock clock(headless.clock, [&] {
         platform::Page page;
-        platform::Palette palette;
-        const std::uint64_t version = platform::TheScreen().Snapshot(shownVersion, page, palette);
-        if (version == shownVersion) return;
-        shownVersion = version;
+        if (!TakeChangedVisiblePage(shownVersion, page)) return;
         if (state.frameCount == 0) {
             pictures.intro.push_back(page);
         } else if (state.frameCount < 1510) {

@@ -48,10 +48,7 @@ int Headless::Run(const std::function<void()>& routine) {
 void Headless::RecordShownPages() {
     clock.OnEverySleep([this] {
         platform::Page page;
-        platform::Palette palette;
-        const std::uint64_t version = platform::TheScreen().Snapshot(shownVersion_, page, palette);
-        if (version == shownVersion_) return;
-        shownVersion_ = version;
+        if (!TakeChangedVisiblePage(shownVersion_, page)) return;
         const Shown entry{clock.Elapsed(), page};
         if (++shownCount_ <= kPagesKept) {
             firstShown_.push_back(entry);
@@ -70,6 +67,16 @@ std::vector<Shown> Headless::ShownPages() const {
 
 void Headless::PressKeyAt(std::int64_t elapsedMs, platform::Key key) {
     clock.At(elapsedMs, [key] { platform::TheKeyRing().Put(key); });
+}
+
+bool TakeChangedVisiblePage(std::uint64_t& version, platform::Page& page) {
+    const std::uint64_t now =
+        platform::TheScreen().ReadVisible(version, [&page](const platform::Page& visible, const platform::Palette&) {
+            page = visible;
+        });
+    if (now == version) return false;
+    version = now;
+    return true;
 }
 
 int KeysWaiting() {

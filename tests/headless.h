@@ -79,5 +79,8 @@ private:
     std::deque<Shown> lastShown_;
 };
 
+// Copies the visible page into `page` when it changed since `version`,
+// which it then updates; false when it did not change.
+bool TakeChangedVisiblePage(std::uint64_t& version, platform::Page& page);
 int KeysWaiting();
 std::size_t CountPixels(const platform::Page& page, int colour);
