@@ -10,9 +10,8 @@
 // program thread.
 void RunDemo();
 
-// Floating point and errors
+// Floating point and subscripts
 void SetFloatingPointControl();
-[[noreturn]] void RaiseRuntimeError(int code);
 void CheckSubscript(int subscript, int lowest, int highest);
 
 // Screen

@@ -9,6 +9,7 @@
 #include "platform/font8x14.h"
 #include "platform/lifecycle.h"
 #include "platform/platform.h"
+#include "platform/runtime_errors.h"
 
 namespace platform {
 namespace {
@@ -163,18 +164,20 @@ bool IsPage(int page) { return page == Screen::kVisiblePage || page == Screen::k
 }  // namespace platform
 
 using platform::TheScreen;
+using platform::kIllegalFunctionCall;
+using platform::RaiseRuntimeError;
 
 void SetScreenMode(int mode, int drawingPage, int visiblePage) {
     platform::Checkpoint();
     if (mode != 9 || drawingPage != platform::Screen::kDrawingPage || visiblePage != platform::Screen::kVisiblePage) {
-        RaiseRuntimeError(5);
+        RaiseRuntimeError(kIllegalFunctionCall);
     }
     TheScreen().Reset();
 }
 
 void DrawLine(float x1, float y1, float x2, float y2, int colour, LineKind kind) {
     platform::Checkpoint();
-    if (!platform::IsColour(colour)) RaiseRuntimeError(5);
+    if (!platform::IsColour(colour)) RaiseRuntimeError(kIllegalFunctionCall);
     const int left = RoundToInteger(x1), top = RoundToInteger(y1);
     const int right = RoundToInteger(x2), bottom = RoundToInteger(y2);
     if (kind == LineKind::FilledBox) {
@@ -186,21 +189,21 @@ void DrawLine(float x1, float y1, float x2, float y2, int colour, LineKind kind)
 
 void CopyPage(int sourcePage, int destinationPage) {
     platform::Checkpoint();
-    if (!platform::IsPage(sourcePage) || !platform::IsPage(destinationPage)) RaiseRuntimeError(5);
+    if (!platform::IsPage(sourcePage) || !platform::IsPage(destinationPage)) RaiseRuntimeError(kIllegalFunctionCall);
     TheScreen().CopyPage(sourcePage, destinationPage);
 }
 
 void LocateCursor(int row, int column) {
     platform::Checkpoint();
     if (row < 1 || row > platform::kTextRows || column < 1 || column > platform::kTextColumns) {
-        RaiseRuntimeError(5);
+        RaiseRuntimeError(kIllegalFunctionCall);
     }
     TheScreen().Locate(row, column);
 }
 
 void SetColor(int colour) {
     platform::Checkpoint();
-    if (!platform::IsColour(colour)) RaiseRuntimeError(5);
+    if (!platform::IsColour(colour)) RaiseRuntimeError(kIllegalFunctionCall);
     TheScreen().SetTextColour(colour);
 }
 
@@ -213,13 +216,13 @@ void PrintText(const std::string& text) {
 int RoundToInteger(double value) {
     constexpr double kLowest = std::numeric_limits<int>::min();
     constexpr double kHighest = std::numeric_limits<int>::max();
-    if (!(value >= kLowest - 0.5 && value <= kHighest + 0.5)) RaiseRuntimeError(5);
+    if (!(value >= kLowest - 0.5 && value <= kHighest + 0.5)) RaiseRuntimeError(kIllegalFunctionCall);
     // Conversion truncates toward zero in every rounding mode; in this range
     // it and the fraction below are exact.
     const auto truncated = static_cast<long long>(value);
     long long rounded = static_cast<double>(truncated) > value ? truncated - 1 : truncated;
     const double fraction = value - static_cast<double>(rounded);
     if (fraction > 0.5 || (fraction == 0.5 && (rounded & 1) != 0)) ++rounded;
-    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max()) RaiseRuntimeError(5);
+    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max()) RaiseRuntimeError(kIllegalFunctionCall);
     return static_cast<int>(rounded);
 }
