@@ -5,13 +5,8 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/lifecycle.h"
-#include "platform/platform.h"
-
 namespace platform {
 namespace {
-
-std::atomic<bool> fullScreenRequested{false};
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
@@ -105,11 +100,4 @@ Presenter& ThePresenter() {
     return presenter;
 }
 
-bool TakeFullScreenRequest() { return fullScreenRequested.exchange(false); }
-
 }  // namespace platform
-
-void SetFullScreen() {
-    platform::Checkpoint();
-    platform::fullScreenRequested.store(true);
-}

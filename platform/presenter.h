@@ -56,8 +56,4 @@ private:
 
 Presenter& ThePresenter();
 
-// Full-screen requests from the program, carried out by the window when it
-// next draws.
-bool TakeFullScreenRequest();
-
 }  // namespace platform
