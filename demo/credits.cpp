@@ -5,14 +5,14 @@
 namespace {
 
 constexpr int kCreditRow = 2;
-constexpr int kCreditColour = 12;
+constexpr int kCreditColor = 12;
 
 struct CreditScreen {
     const char* text;
     int column;
     bool keyCheck;
     double secondsShown;
-    float DemoState::*colourTurnedOff;  // the group that the next screen lacks
+    float DemoState::*colorTurnedOff;  // the group that the next screen lacks
 };
 
 const CreditScreen kCreditScreens[] = {
@@ -27,11 +27,11 @@ const CreditScreen kCreditScreens[] = {
 void ShowCredits() {
     for (const CreditScreen& screen : kCreditScreens) {
         ClearDrawingPage();
-        PrintAt(kCreditRow, screen.column, kCreditColour, screen.text);
+        PrintAt(kCreditRow, screen.column, kCreditColor, screen.text);
         DrawCube();
         if (screen.keyCheck) EndProgramOnKey();
         Delay(screen.secondsShown);
-        if (screen.colourTurnedOff) state.*screen.colourTurnedOff = 0;
+        if (screen.colorTurnedOff) state.*screen.colorTurnedOff = 0;
     }
     EndProgram();
 }

@@ -12,7 +12,7 @@ void DrawEdge(const Edge& edge) {
     const float y1 = state.centerY + state.projected(edge.firstVertex, 1);
     const float x2 = state.centerX + state.projected(edge.secondVertex, 0);
     const float y2 = state.centerY + state.projected(edge.secondVertex, 1);
-    DrawLine(x1, y1, x2, y2, RoundToInteger(state.*edge.colour), LineKind::Line);
+    DrawLine(x1, y1, x2, y2, RoundToInteger(state.*edge.color), LineKind::Line);
 }
 
 // Turns every vertex about one axis, moving its first axis of the pair

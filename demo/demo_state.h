@@ -57,7 +57,7 @@ extern DemoState state;
 struct Edge {
     int firstVertex;
     int secondVertex;
-    float DemoState::*colour;
+    float DemoState::*color;
 };
 
 enum EdgeGroup { kBackFaceGroup, kFrontFaceGroup, kSideGroup };
@@ -79,7 +79,7 @@ constexpr std::array<Edge, 12> kEdgeTable{{
 
 // Steps that several routines share.
 void ClearDrawingPage();
-void PrintAt(int row, int column, int colour, const std::string& text);
+void PrintAt(int row, int column, int color, const std::string& text);
 void EndProgramOnKey();
 void DrawEdgeGroup(EdgeGroup group);
 

@@ -86,9 +86,9 @@ void AnimationPass() {
 // The box reaches row 350, one below the page, which clips it.
 void ClearDrawingPage() { DrawLine(0, 0, 639, 350, 0, LineKind::FilledBox); }
 
-void PrintAt(int row, int column, int colour, const std::string& text) {
+void PrintAt(int row, int column, int color, const std::string& text) {
     LocateCursor(row, column);
-    SetColor(colour);
+    SetColor(color);
     PrintText(text);
 }
 

@@ -18,10 +18,10 @@ void CheckSubscript(int subscript, int lowest, int highest);
 enum class LineKind { Line, FilledBox };
 void SetScreenMode(int mode, int drawingPage, int visiblePage);
 void SetFullScreen();
-void DrawLine(float x1, float y1, float x2, float y2, int colour, LineKind kind);
+void DrawLine(float x1, float y1, float x2, float y2, int color, LineKind kind);
 void CopyPage(int sourcePage, int destinationPage);
 void LocateCursor(int row, int column);
-void SetColor(int colour);
+void SetColor(int color);
 void PrintText(const std::string& text);
 int RoundToInteger(double value);
 

@@ -23,17 +23,17 @@ class ExpectedPage {
 public:
     ExpectedPage& Text(int row, int column, const std::string& text) {
         screen_.Locate(row, column);
-        screen_.SetTextColour(12);
+        screen_.SetTextColor(12);
         screen_.Print(text);
         return *this;
     }
-    ExpectedPage& Group(EdgeGroup group, int colour = 10) {
+    ExpectedPage& Group(EdgeGroup group, int color = 10) {
         static const int kPixel[8][2] = {{249, 104}, {391, 104}, {391, 246}, {249, 246},
                                          {210, 65},  {430, 65},  {430, 285}, {210, 285}};
         for (int k = 0; k < kEdgesPerGroup; ++k) {
             const Edge& edge = kEdgeTable[group * kEdgesPerGroup + k];
             screen_.DrawLine(kPixel[edge.firstVertex][0], kPixel[edge.firstVertex][1], kPixel[edge.secondVertex][0],
-                             kPixel[edge.secondVertex][1], colour);
+                             kPixel[edge.secondVertex][1], color);
         }
         return *this;
     }
