@@ -5,6 +5,8 @@
 namespace {
 
 constexpr int kCreditRow = 2;
+// The credits' own colour, not titleColor: the texts are 12 whatever
+// titleColor holds.
 constexpr int kCreditColor = 12;
 
 struct CreditScreen {
@@ -17,6 +19,7 @@ struct CreditScreen {
 
 const CreditScreen kCreditScreens[] = {
     {"Music: Halvendorp", 31, true, 2, &DemoState::sideEdgeColor},
+    // The same text again on purpose: every screen starts from a cleared page.
     {"Music: Halvendorp", 31, true, 2, &DemoState::backFaceColor},
     {"Code: Tembar", 33, true, 2, &DemoState::frontFaceColor},
     {"Released at Talvorn7", 30, false, 3, nullptr},

@@ -26,6 +26,9 @@ void RotateVertices(float speed, int firstAxis, int secondAxis) {
     float vertexIndex = 0;
     float rotatedA = 0;
     float rotatedB = 0;
+    // The running index is a double fed from the single vertexIndex on
+    // purpose: that is the loop as the routine is defined, and with whole
+    // numbers 0 to 7 every step of it is exact.
     for (double running = 0; running <= 7; running = static_cast<double>(vertexIndex) + 1) {
         vertexIndex = static_cast<float>(running);
         const int vertex = RoundToInteger(vertexIndex);
@@ -47,6 +50,7 @@ void ProjectVertices() {
     float screenY = 0;
     for (float vertexIndex = 0; vertexIndex <= 7; vertexIndex = vertexIndex + 1.0f) {
         const int vertex = RoundToInteger(vertexIndex);
+        // Grouped as written on purpose: each sum rounds to single in turn.
         const float distance = ((state.depthOffset - state.vertices(vertex, 2)) + 1.0f) + state.focalLength;
         screenX = state.focalLength * (state.vertices(vertex, 0) / distance);
         screenY = state.focalLength * (state.vertices(vertex, 1) / distance);
@@ -59,6 +63,8 @@ void DrawEdgeGroup(EdgeGroup group) {
     for (int edge = 0; edge < kEdgesPerGroup; ++edge) DrawEdge(kEdgeTable[group * kEdgesPerGroup + edge]);
 }
 
+// All twelve edges on purpose, also a group in colour 0: its black edges
+// blank the pixels where they meet or cross the groups drawn before.
 void DrawCube() {
     for (const Edge& edge : kEdgeTable) DrawEdge(edge);
     CopyPage(1, 0);

@@ -77,6 +77,11 @@ constexpr std::array<Edge, 12> kEdgeTable{{
     {3, 7, &DemoState::sideEdgeColor},
 }};
 
+// The title that the intro builds up and every animation frame prints.
+constexpr char kTitle[] = "Ky for Talvorn in Dremlind";
+constexpr int kTitleRow = 1;
+constexpr int kTitleColumn = 28;
+
 // Steps that several routines share.
 void ClearDrawingPage();
 void PrintAt(int row, int column, int color, const std::string& text);

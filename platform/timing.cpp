@@ -110,6 +110,8 @@ void LimitFrameRate(double rate) {
     if (periodMs > platform::kLongestFramePeriodMs) RaiseRuntimeError(kIllegalFunctionCall);
 
     double now = CurrentClock().NowMs();
+    // The first call, and any after the clock went back, only starts the
+    // grid: frame 1 of the animation does not wait.
     if (frameReference == 0 || now < frameReference) {
         frameReference = now;
         return;
