@@ -1,5 +1,6 @@
 // The closing credits: four screens over the resting cube, which loses one
 // edge group per screen.
+// Depends on: demo_state.h, and through it platform.h.
 #include "demo/demo_state.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // The cube: its perspective projection, its drawing and its rotations.
+// Depends on: demo_state.h, and through it platform.h.
 #include <cmath>
 
 #include "demo/demo_state.h"

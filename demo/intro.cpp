@@ -1,5 +1,6 @@
 // The opening: the title builds up in three steps, then the resting cube
 // comes in one edge group a second.
+// Depends on: demo_state.h, and through it platform.h.
 #include "demo/demo_state.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The main routine: start-up, the animation loop and its frame-count
 // schedule.
+// Depends on: demo_state.h, and through it platform.h.
 #include "demo/demo_state.h"
 
 DemoState state;

@@ -1,5 +1,6 @@
 // The folder that holds the executable, where the program finds its music
-// by relative name. Depends on the operating system alone.
+// by relative name.
+// Depends on: the operating system (/proc/self/exe, GetModuleFileNameW).
 #pragma once
 
 namespace platform {

@@ -1,6 +1,6 @@
 // Full screen: the program's request (SetFullScreen), which the window
-// carries out on the first thread when it next draws. Depends on
-// lifecycle (SetFullScreen is a checkpoint).
+// carries out on the first thread when it next draws.
+// Depends on: lifecycle (SetFullScreen is a checkpoint).
 #pragma once
 
 namespace platform {

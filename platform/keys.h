@@ -1,7 +1,8 @@
 // The key ring between the window's key events and ReadKey, and what a key
 // press does in the PC keyboard's terms: a character, an extended code, or
 // one of the runtime's own actions. The window turns its key events into
-// these presses. Depends on lifecycle (ReadKey is a checkpoint).
+// these presses.
+// Depends on: lifecycle (ReadKey is a checkpoint).
 #pragma once
 
 #include <array>

@@ -1,19 +1,21 @@
 // Who may run: the end and pause requests that any thread raises and the
 // program thread honours at its checkpoints, and the process's threads.
-// Depends on the presenter and the sound engine, which the housekeeping
-// thread drives, and on the clock.
+// Depends on: the presenter and the sound engine, which the housekeeping
+// thread drives; timing; the screen and the key ring, which ResetRuntime
+// resets.
 //
 // The threads of the process: what each runs, what it owns, how it ends.
 // They share state only through atomics or a lock.
 //
 // - The first thread (main.cpp) starts the sound engine and the two threads
 //   below, then runs freeglut's event loop (window.cpp). It owns the window:
-//   freeglut, the OpenGL context and texture, the frame buffer on show; its
-//   key callbacks put keys into the key ring and raise the end, the pause
-//   and the switch to and from full screen. It leaves the event loop once
-//   the end has been carried out (ShutdownComplete) or the window is
-//   closed, stops the system-key watcher, joins the program and the
-//   housekeeping thread (FinishThreads) and returns the exit code.
+//   freeglut, the OpenGL context and texture, the frame buffer on show. The
+//   redisplay timer is freeglut's, on this thread; the key callbacks put
+//   keys into the key ring and raise the end, the pause and the switch to
+//   and from full screen. It leaves the event loop once the end has been
+//   carried out (ShutdownComplete) or the window is closed, stops the
+//   system-key watcher, joins the program and the housekeeping thread
+//   (FinishThreads) and returns the exit code.
 // - The program thread runs RunDemo once. It owns the demo's state, the
 //   drawing page and the text cursor, the frame pacing and the open sounds;
 //   it alone writes the visible page, under the screen's lock, and takes
@@ -26,10 +28,11 @@
 //   carried out; then it ends.
 // - The system-key watcher (system_keys_x11.cpp), on X11 only, reads Pause
 //   and Ctrl+Break from an X connection of its own, which it owns, and
-//   hands them to the window's key handling. It ends within 16 ms of the
-//   first thread's StopWatchingSystemKeys. On Win32 there is no such
-//   thread: a window procedure of our own (system_keys_win32.cpp) sees
-//   those keys on the first thread.
+//   hands them to the window's key handling, where they only start or end
+//   the pause or raise the end. It ends within 16 ms of the first thread's
+//   StopWatchingSystemKeys. On Win32 there is no such thread: a window
+//   procedure of our own (system_keys_win32.cpp) sees those keys on the
+//   first thread.
 // - miniaudio's device thread (sound.cpp) mixes the playing sounds to the
 //   output device, which it owns. On its null backend (no sound server and
 //   no sound card) a second thread times the device; on Windows the WASAPI

@@ -2,6 +2,7 @@
 // sound and the end of the program. Every operation here runs on the
 // program thread; each one is also a point where the runtime may pause the
 // thread or stop it for good.
+// Depends on: nothing; the rest of platform/ implements it.
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 // Runtime errors: the runtime's three errors, each code with its text, how
 // one is shown (stderr, and a message box on Windows), and the arithmetic
-// trap, which is shown as a division by zero. Depends on lifecycle for the
-// end that an error makes.
+// trap, which is shown as a division by zero.
+// Depends on: lifecycle (the end that an error makes); the Win32 message
+// box on Windows.
 #pragma once
 
 namespace platform {

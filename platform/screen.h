@@ -1,5 +1,7 @@
 // The paged 16-colour screen: two 640x350 pages of palette indices, the
 // palette, lines, filled boxes and text in 8x14 cells.
+// Depends on: font8x14; lifecycle and runtime_errors (the screen
+// operations of platform.h check and report their arguments).
 #pragma once
 
 #include <array>
@@ -23,9 +25,9 @@ constexpr Palette kDefaultPalette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xA
                                      0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                      0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-// Drawing happens on the program thread; the presentation reads the
-// visible page and the palette through ReadVisible on another thread, so
-// every write to those is made under the same lock.
+// Drawing happens on the program thread; the housekeeping thread reads the
+// visible page and the palette through ReadVisible, so every write to
+// those is made under the same lock.
 class Screen {
 public:
     static constexpr int kVisiblePage = 0;

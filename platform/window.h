@@ -1,8 +1,8 @@
 // The window: freeglut's window and event loop, its OpenGL drawing of the
 // newest frame, full screen, and its key events turned into the PC
-// keyboard's key strokes. Depends on freeglut and OpenGL (this file and
-// window.cpp alone know them), the presenter's frame buffers, the keys,
-// the full-screen request, the system keys and lifecycle.
+// keyboard's key strokes.
+// Depends on: freeglut and OpenGL, which window.cpp alone knows; the
+// presenter's frame buffers, keys, full_screen, system_keys, lifecycle.
 #pragma once
 
 #include "platform/keys.h"
