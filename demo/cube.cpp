@@ -20,10 +20,14 @@ void DrawEdge(const Edge& edge) {
 // toward its second. The step angle is formed in single precision, the
 // products and sums in double, and each result is rounded once to single.
 void RotateVertices(float speed, int firstAxis, int secondAxis) {
+    // Once per call: the angle, its cosine and its sine are the same at
+    // every use within a call.
     const float turn = state.pi * speed;
     const float theta = turn / state.angleDivisor;
     const double cosine = std::cos(static_cast<double>(theta));
     const double sine = std::sin(static_cast<double>(theta));
+    // The routine's own locals, singles at 0 on every call, kept as named
+    // steps so that each rounding to single stands where it happens.
     float vertexIndex = 0;
     float rotatedA = 0;
     float rotatedB = 0;
@@ -49,6 +53,8 @@ void RotateVertices(float speed, int firstAxis, int secondAxis) {
 void ProjectVertices() {
     float screenX = 0;
     float screenY = 0;
+    // A single loop index on purpose, like every program variable; whole
+    // numbers 0 to 7 are exact in it.
     for (float vertexIndex = 0; vertexIndex <= 7; vertexIndex = vertexIndex + 1.0f) {
         const int vertex = RoundToInteger(vertexIndex);
         // Grouped as written on purpose: each sum rounds to single in turn.
