@@ -9,8 +9,8 @@ namespace {
 
 constexpr double kFramesPerSecond = 60;
 
-// Nothing assigns musicBalance, so the clamps never change it and the
-// music plays centred; they stay, as does every call of the start-up.
+// Nothing assigns musicBalance, so the clamps change nothing and the music
+// plays centred; they stay so that a balance set here is still clamped.
 void StartMusic() {
     state.musicHandle = OpenSound("kydemo.ogg");
     if (state.musicBalance < -1.0f) state.musicBalance = -1.0f;
@@ -30,7 +30,7 @@ void SetSharedVariables() {
     state.speedX = 1;
     state.speedY = -1.25f;
     state.speedZ = 0.5f;
-    state.pi = 3.14159f;  // 3.14159 on purpose, not the nearest single to pi: the step angles come from it
+    state.pi = 3.14159f;  // 3.14159 on purpose, not pi: every step angle is made from this value
     state.angleDivisor = 360;
     state.depthOffset = 250;
     state.focalLength = 400;
@@ -58,8 +58,8 @@ void ApplySchedule() {
     if (state.frameCount == 720.0f) state.speedY = -2;
     if (state.frameCount == 1080.0f) state.speedZ = 1;
     if (state.frameCount == 1440.0f) state.speedX = 0;
-    // 1505 before 1309 on purpose: the tests hold in different frames, so
-    // their order changes nothing, and they stay in the order given.
+    // 1505 before 1309 on purpose, the demo's own order: the two hold in
+    // different frames, so sorting them would change nothing.
     if (state.frameCount == 1505.0f) state.speedY = 0;
     if (state.frameCount == 1309.0f) state.speedZ = 0;
     if (state.frameCount == 1510.0f) ShowCredits();
@@ -88,8 +88,8 @@ void AnimationPass() {
     ApplySchedule();
 }
 
-// The box reaches row 350 on purpose, one below the page, which clips it:
-// the clear is written with 350, and what it paints is the whole page.
+// The box reaches row 350 on purpose, the demo's own value, one below the
+// page's last row: the page clips it, so it clears exactly the whole page.
 void ClearDrawingPage() { DrawLine(0, 0, 639, 350, 0, LineKind::FilledBox); }
 
 void PrintAt(int row, int column, int color, const std::string& text) {
