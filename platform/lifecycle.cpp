@@ -18,7 +18,7 @@ constexpr int kPauseStepMs = 10;
 // A housekeeping pass every 16 ms, slept as 15 ms and then 1 ms. Two
 // sleeps, not one of 16, on purpose: the period, late wake-ups and all, is
 // that of two sleeps.
-constexpr int kHousekeepingSleepMs = 15;
+constexpr int kHousekeepingFirstSleepMs = 15;
 constexpr int kHousekeepingSecondSleepMs = 1;
 constexpr int kStopPollMs = 16;
 
@@ -45,7 +45,7 @@ void RunProgram(void (*program)()) {
 void Housekeeping() {
     Clock& clock = SystemClock();
     while (!endRequested.load()) {
-        clock.SleepMs(kHousekeepingSleepMs);
+        clock.SleepMs(kHousekeepingFirstSleepMs);
         clock.SleepMs(kHousekeepingSecondSleepMs);
         ThePresenter().Pass();
     }
