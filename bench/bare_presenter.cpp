@@ -22,7 +22,8 @@ bool resized = true;
 int windowWidth = kWidth;
 int windowHeight = kHeight;
 
-// Counts a new picture on every second pass of 16 ms.
+// Counts a new picture on every second pass of 16 ms, slept as the demo's
+// housekeeping thread sleeps it.
 void CountPictures() {
     for (unsigned pass = 0;; ++pass) {
         std::this_thread::sleep_for(std::chrono::milliseconds(15));

@@ -1,5 +1,5 @@
-// The program thread's animation pass and the presentation's snapshot, each
-// beside the memory traffic that it cannot avoid.
+// The program thread's animation pass and the housekeeping thread's
+// snapshot, each beside the memory traffic that it cannot avoid.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

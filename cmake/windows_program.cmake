@@ -9,10 +9,10 @@ find_package(FreeGLUT 3.4 REQUIRED CONFIG)
 # PlaySound, which would rename the program's own PlaySound.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
 
-# keys.cpp takes its key numbers from freeglut; timing.cpp sets the timer
-# resolution through winmm.
-target_link_libraries(kyplatform PUBLIC FreeGLUT::freeglut_static winmm)
+# timing.cpp sets the timer resolution through winmm.
+target_link_libraries(kyplatform PUBLIC winmm)
 
-target_sources(kydemo PRIVATE platform/system_keys_win32.cpp)
+target_sources(kywindow PRIVATE platform/system_keys_win32.cpp)
+target_link_libraries(kywindow PRIVATE FreeGLUT::freeglut_static)
 set_target_properties(kydemo PROPERTIES WIN32_EXECUTABLE ON)
 target_link_options(kydemo PRIVATE -static -s)

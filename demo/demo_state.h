@@ -1,6 +1,7 @@
 // The demo's shared state: the variables that several routines use, the
 // two vertex tables and the cube's edge table. Only the program thread
 // touches any of it.
+// Depends on: platform.h, the one runtime header the demo sees.
 #pragma once
 
 #include <array>
@@ -57,29 +58,28 @@ extern DemoState state;
 struct Edge {
     int firstVertex;
     int secondVertex;
-    float DemoState::*colour;
+    float DemoState::*color;
 };
 
 enum EdgeGroup { kBackFaceGroup, kFrontFaceGroup, kSideGroup };
 constexpr int kEdgesPerGroup = 4;
+constexpr float DemoState::*kBackFace = &DemoState::backFaceColor;
+constexpr float DemoState::*kFrontFace = &DemoState::frontFaceColor;
+constexpr float DemoState::*kSide = &DemoState::sideEdgeColor;
 constexpr std::array<Edge, 12> kEdgeTable{{
-    {0, 1, &DemoState::backFaceColor},
-    {1, 2, &DemoState::backFaceColor},
-    {2, 3, &DemoState::backFaceColor},
-    {3, 0, &DemoState::backFaceColor},
-    {4, 5, &DemoState::frontFaceColor},
-    {5, 6, &DemoState::frontFaceColor},
-    {6, 7, &DemoState::frontFaceColor},
-    {7, 4, &DemoState::frontFaceColor},
-    {0, 4, &DemoState::sideEdgeColor},
-    {1, 5, &DemoState::sideEdgeColor},
-    {2, 6, &DemoState::sideEdgeColor},
-    {3, 7, &DemoState::sideEdgeColor},
+    {0, 1, kBackFace},  {1, 2, kBackFace},  {2, 3, kBackFace},  {3, 0, kBackFace},
+    {4, 5, kFrontFace}, {5, 6, kFrontFace}, {6, 7, kFrontFace}, {7, 4, kFrontFace},
+    {0, 4, kSide},      {1, 5, kSide},      {2, 6, kSide},      {3, 7, kSide},
 }};
+
+// The title that the intro builds up and every animation frame prints.
+constexpr char kTitle[] = "Ky for Talvorn in Dremlind";
+constexpr int kTitleRow = 1;
+constexpr int kTitleColumn = 28;
 
 // Steps that several routines share.
 void ClearDrawingPage();
-void PrintAt(int row, int column, int colour, const std::string& text);
+void PrintAt(int row, int column, int color, const std::string& text);
 void EndProgramOnKey();
 void DrawEdgeGroup(EdgeGroup group);
 

@@ -1,16 +1,16 @@
 // The opening: the title builds up in three steps, then the resting cube
 // comes in one edge group a second.
+// Depends on: demo_state.h, and through it platform.h.
 #include "demo/demo_state.h"
 
 namespace {
 
-constexpr int kTitleRow = 1;
-constexpr int kTitleColumn = 28;
-constexpr int kTitleColour = 12;
+// The intro's own colour, not titleColor, which holds 12 as well.
+constexpr int kIntroTitleColor = 12;
 
 // A key found here ends the program before the step is shown.
 void ShowTitleStep(const char* text) {
-    PrintAt(kTitleRow, kTitleColumn, kTitleColour, text);
+    PrintAt(kTitleRow, kTitleColumn, kIntroTitleColor, text);
     EndProgramOnKey();
 }
 
@@ -30,7 +30,7 @@ void ShowIntro() {
     ShowTitleStep("Ky for Talvorn");
     CopyPage(1, 0);
     Delay(1);
-    ShowTitleStep("Ky for Talvorn in Dremlind");
+    ShowTitleStep(kTitle);
     ShowEdgeGroup(kBackFaceGroup, 1);
     ShowEdgeGroup(kFrontFaceGroup, 1);
     ShowEdgeGroup(kSideGroup, 2);

@@ -1,16 +1,16 @@
 // The main routine: start-up, the animation loop and its frame-count
 // schedule.
+// Depends on: demo_state.h, and through it platform.h.
 #include "demo/demo_state.h"
 
 DemoState state;
 
 namespace {
 
-const char kTitle[] = "Ky for Talvorn in Dremlind";
-constexpr int kTitleRow = 1;
-constexpr int kTitleColumn = 28;
 constexpr double kFramesPerSecond = 60;
 
+// Nothing assigns musicBalance, so the clamps change nothing and the music
+// plays centred; they stay so that a balance set here is still clamped.
 void StartMusic() {
     state.musicHandle = OpenSound("kydemo.ogg");
     if (state.musicBalance < -1.0f) state.musicBalance = -1.0f;
@@ -30,7 +30,7 @@ void SetSharedVariables() {
     state.speedX = 1;
     state.speedY = -1.25f;
     state.speedZ = 0.5f;
-    state.pi = 3.14159f;
+    state.pi = 3.14159f;  // 3.14159 on purpose, not pi: every step angle is made from this value
     state.angleDivisor = 360;
     state.depthOffset = 250;
     state.focalLength = 400;
@@ -49,6 +49,8 @@ void BuildVertexTable() {
     }
 }
 
+// Exact comparisons of the single frame count with whole numbers: each holds
+// in one frame only.
 void ApplySchedule() {
     if (state.frameCount == 180.0f) state.speedX = -1;
     if (state.frameCount == 360.0f) state.speedY = 1.25f;
@@ -56,6 +58,8 @@ void ApplySchedule() {
     if (state.frameCount == 720.0f) state.speedY = -2;
     if (state.frameCount == 1080.0f) state.speedZ = 1;
     if (state.frameCount == 1440.0f) state.speedX = 0;
+    // 1505 before 1309 on purpose, the demo's own order: the two hold in
+    // different frames, so sorting them would change nothing.
     if (state.frameCount == 1505.0f) state.speedY = 0;
     if (state.frameCount == 1309.0f) state.speedZ = 0;
     if (state.frameCount == 1510.0f) ShowCredits();
@@ -79,16 +83,18 @@ void AnimationPass() {
     RotateAboutY();
     RotateAboutZ();
     ProjectVertices();
+    // A single on purpose, like every shared variable: it counts exactly up to 1510.
     state.frameCount = state.frameCount + 1.0f;
     ApplySchedule();
 }
 
-// The box reaches row 350, one below the page, which clips it.
+// The box reaches row 350 on purpose, the demo's own value, one below the
+// page's last row: the page clips it, so it clears exactly the whole page.
 void ClearDrawingPage() { DrawLine(0, 0, 639, 350, 0, LineKind::FilledBox); }
 
-void PrintAt(int row, int column, int colour, const std::string& text) {
+void PrintAt(int row, int column, int color, const std::string& text) {
     LocateCursor(row, column);
-    SetColor(colour);
+    SetColor(color);
     PrintText(text);
 }
 

@@ -1,6 +1,7 @@
 // miniaudio as this program builds it: Ogg Vorbis through stb_vorbis and
 // nothing it does not use. Every user of miniaudio includes this header, so
 // its structures agree with the implementation's.
+// Depends on: the build's patched copies of miniaudio.h and stb_vorbis.h.
 #pragma once
 
 #define MA_NO_ENCODING

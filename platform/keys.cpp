@@ -1,7 +1,5 @@
 #include "platform/keys.h"
 
-#include <GL/freeglut.h>
-
 #include <cctype>
 
 #include "platform/lifecycle.h"
@@ -40,27 +38,20 @@ namespace {
 
 constexpr int kEnterCharacter = 13;
 constexpr int kDeleteCharacter = 127;
-constexpr int kF4 = 62;
 
-// Extended codes of the PC keyboard for a key alone, with Shift, with Ctrl
-// and with Alt.
-struct SpecialKeyCodes {
-    int windowKey;
+// Extended codes of the PC keyboard for a key alone (its ExtendedKey), with
+// Shift, with Ctrl and with Alt.
+struct ExtendedKeyCodes {
     std::uint8_t plain, shift, ctrl, alt;
 };
 
-constexpr SpecialKeyCodes kSpecialKeys[] = {
-    {GLUT_KEY_F1, 59, 84, 94, 104},          {GLUT_KEY_F2, 60, 85, 95, 105},
-    {GLUT_KEY_F3, 61, 86, 96, 106},          {GLUT_KEY_F4, 62, 87, 97, 107},
-    {GLUT_KEY_F5, 63, 88, 98, 108},          {GLUT_KEY_F6, 64, 89, 99, 109},
-    {GLUT_KEY_F7, 65, 90, 100, 110},         {GLUT_KEY_F8, 66, 91, 101, 111},
-    {GLUT_KEY_F9, 67, 92, 102, 112},         {GLUT_KEY_F10, 68, 93, 103, 113},
-    {GLUT_KEY_F11, 133, 135, 137, 139},      {GLUT_KEY_F12, 134, 136, 138, 140},
-    {GLUT_KEY_HOME, 71, 71, 119, 151},       {GLUT_KEY_UP, 72, 72, 141, 152},
-    {GLUT_KEY_PAGE_UP, 73, 73, 132, 153},    {GLUT_KEY_LEFT, 75, 75, 115, 155},
-    {GLUT_KEY_RIGHT, 77, 77, 116, 157},      {GLUT_KEY_END, 79, 79, 117, 159},
-    {GLUT_KEY_DOWN, 80, 80, 145, 160},       {GLUT_KEY_PAGE_DOWN, 81, 81, 118, 161},
-    {GLUT_KEY_INSERT, 82, 82, 146, 162},     {GLUT_KEY_DELETE, 83, 83, 147, 163},
+constexpr ExtendedKeyCodes kExtendedKeys[] = {
+    {kF1, 84, 94, 104},      {kF2, 85, 95, 105},     {kF3, 86, 96, 106},      {kF4, 87, 97, 107},
+    {kF5, 88, 98, 108},      {kF6, 89, 99, 109},     {kF7, 90, 100, 110},     {kF8, 91, 101, 111},
+    {kF9, 92, 102, 112},     {kF10, 93, 103, 113},   {kF11, 135, 137, 139},   {kF12, 136, 138, 140},
+    {kHome, 71, 119, 151},   {kUp, 72, 141, 152},    {kPageUp, 73, 132, 153}, {kLeft, 75, 115, 155},
+    {kRight, 77, 116, 157},  {kEnd, 79, 117, 159},   {kDown, 80, 145, 160},   {kPageDown, 81, 118, 161},
+    {kInsert, 82, 146, 162}, {kDelete, 83, 147, 163},
 };
 
 // Scan codes of the letters, the extended codes of Alt with that letter.
@@ -74,14 +65,14 @@ KeyAction Buffer(std::uint8_t character, std::uint8_t extendedCode) {
 
 KeyAction Extended(std::uint8_t code) { return Buffer(0, code); }
 
-KeyAction ClassifySpecial(const KeyStroke& press) {
-    for (const auto& entry : kSpecialKeys) {
-        if (entry.windowKey != press.code) continue;
+KeyAction ClassifyExtended(const KeyStroke& press) {
+    for (const auto& entry : kExtendedKeys) {
+        if (entry.plain != press.code) continue;
         if (press.alt) return entry.plain == kF4 ? KeyAction{KeyAction::Kind::End, {}} : Extended(entry.alt);
         if (press.ctrl) return Extended(entry.ctrl);
         return Extended(press.shift ? entry.shift : entry.plain);
     }
-    return {};  // modifiers and lock keys alone
+    return {};  // kNoExtendedKey: a modifier or lock key alone
 }
 
 KeyAction ClassifyAltCharacter(int character) {
@@ -96,7 +87,7 @@ KeyAction ClassifyAltCharacter(int character) {
 KeyAction ClassifyCharacter(const KeyStroke& press) {
     if (press.code < 0 || press.code > 255) return {};
     if (press.alt) return ClassifyAltCharacter(press.code);
-    if (press.code == kDeleteCharacter) return Extended(press.ctrl ? 147 : 83);
+    if (press.code == kDeleteCharacter) return Extended(press.ctrl ? 147 : kDelete);  // the Delete key
     if (press.code == 0) return Extended(3);  // Ctrl+@, as on the PC
     return Buffer(static_cast<std::uint8_t>(press.code), 0);
 }
@@ -106,7 +97,7 @@ KeyAction ClassifyCharacter(const KeyStroke& press) {
 KeyAction ClassifyKeyStroke(const KeyStroke& press) {
     switch (press.source) {
         case KeyStroke::Source::Character: return ClassifyCharacter(press);
-        case KeyStroke::Source::Special: return ClassifySpecial(press);
+        case KeyStroke::Source::Extended: return ClassifyExtended(press);
         case KeyStroke::Source::Pause: return {KeyAction::Kind::Pause, {}};
         case KeyStroke::Source::Break: return {KeyAction::Kind::End, {}};
     }

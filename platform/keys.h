@@ -1,5 +1,8 @@
-// The key ring between the window's key events and ReadKey, and the
-// mapping from those events to PC keyboard codes.
+// The key ring between the window's key events and ReadKey, and what a key
+// press does in the PC keyboard's terms: a character, an extended code, or
+// one of the runtime's own actions. The window turns its key events into
+// these presses.
+// Depends on: lifecycle (ReadKey is a checkpoint).
 #pragma once
 
 #include <array>
@@ -33,11 +36,23 @@ private:
 
 KeyRing& TheKeyRing();
 
+// The PC keyboard's extended codes of the keys that give no character,
+// each pressed alone.
+enum ExtendedKey : std::uint8_t {
+    kNoExtendedKey = 0,  // a key without one: a modifier or lock key alone
+    kF1 = 59, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
+    kHome = 71, kUp, kPageUp,
+    kLeft = 75,
+    kRight = 77,
+    kEnd = 79, kDown, kPageDown, kInsert, kDelete,
+    kF11 = 133, kF12,
+};
+
 // A key press as the window reports it.
 struct KeyStroke {
-    enum class Source { Character, Special, Pause, Break };  // Break is Ctrl+Pause
+    enum class Source { Character, Extended, Pause, Break };  // Break is Ctrl+Pause
     Source source = Source::Character;
-    int code = 0;  // the character, or the window system's special key number
+    int code = 0;  // the character, or the key's ExtendedKey
     bool shift = false;
     bool ctrl = false;
     bool alt = false;

@@ -1,6 +1,8 @@
 // Start-up in order: the window system, the window setting, sound, the
 // executable's folder, the threads, then the window and its event loop on
 // this thread for the rest of the run.
+// Depends on: the window, sound, executable_folder and lifecycle.
+#include "platform/executable_folder.h"
 #include "platform/lifecycle.h"
 #include "platform/platform.h"
 #include "platform/sound.h"

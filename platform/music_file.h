@@ -1,5 +1,6 @@
 // The music file, which is outside input: a check of its Ogg pages and its
 // decoding, whole, into memory. Every failure is a plain false.
+// Depends on: stb_vorbis through audio_library; lifecycle (checkpoints).
 #pragma once
 
 #include <cstddef>

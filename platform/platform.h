@@ -2,6 +2,7 @@
 // sound and the end of the program. Every operation here runs on the
 // program thread; each one is also a point where the runtime may pause the
 // thread or stop it for good.
+// Depends on: nothing; the rest of platform/ implements it.
 #pragma once
 
 #include <string>
@@ -10,19 +11,18 @@
 // program thread.
 void RunDemo();
 
-// Floating point and errors
+// Floating point and subscripts
 void SetFloatingPointControl();
-[[noreturn]] void RaiseRuntimeError(int code);
 void CheckSubscript(int subscript, int lowest, int highest);
 
 // Screen
 enum class LineKind { Line, FilledBox };
 void SetScreenMode(int mode, int drawingPage, int visiblePage);
 void SetFullScreen();
-void DrawLine(float x1, float y1, float x2, float y2, int colour, LineKind kind);
+void DrawLine(float x1, float y1, float x2, float y2, int color, LineKind kind);
 void CopyPage(int sourcePage, int destinationPage);
 void LocateCursor(int row, int column);
-void SetColor(int colour);
+void SetColor(int color);
 void PrintText(const std::string& text);
 int RoundToInteger(double value);
 

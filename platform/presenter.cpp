@@ -5,20 +5,15 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/lifecycle.h"
-#include "platform/platform.h"
-
 namespace platform {
 namespace {
-
-std::atomic<bool> fullScreenRequested{false};
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 void ConvertPixelByPixel(const Page& page, const Palette& palette, FrameBuffer& frame) {
-    std::array<std::uint32_t, kColours> colours;
-    for (int index = 0; index < kColours; ++index) colours[index] = kOpaque | palette[index];
-    for (std::size_t pixel = 0; pixel < page.size(); ++pixel) frame[pixel] = colours[page[pixel] & 0x0F];
+    std::array<std::uint32_t, kColors> colors;
+    for (int index = 0; index < kColors; ++index) colors[index] = kOpaque | palette[index];
+    for (std::size_t pixel = 0; pixel < page.size(); ++pixel) frame[pixel] = colors[page[pixel] & 0x0F];
 }
 
 #ifdef KYDEMO_X86_SHUFFLES
@@ -27,8 +22,8 @@ void ConvertPixelByPixel(const Page& page, const Palette& palette, FrameBuffer& 
 // results with opaque alpha gives the 32 pixels' words.
 __attribute__((target("avx2"))) void ConvertWithShuffles(const Page& page, const Palette& palette,
                                                         FrameBuffer& frame) {
-    alignas(16) std::uint8_t channels[3][kColours];
-    for (int index = 0; index < kColours; ++index) {
+    alignas(16) std::uint8_t channels[3][kColors];
+    for (int index = 0; index < kColors; ++index) {
         for (int channel = 0; channel < 3; ++channel) {
             channels[channel][index] = static_cast<std::uint8_t>(palette[index] >> (8 * channel));
         }
@@ -105,11 +100,4 @@ Presenter& ThePresenter() {
     return presenter;
 }
 
-bool TakeFullScreenRequest() { return fullScreenRequested.exchange(false); }
-
 }  // namespace platform
-
-void SetFullScreen() {
-    platform::Checkpoint();
-    platform::fullScreenRequested.store(true);
-}

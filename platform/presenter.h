@@ -1,5 +1,6 @@
 // Presentation: snapshots of the visible page, converted to 32-bit colour,
-// handed from the presentation thread to the window's display.
+// handed from the housekeeping thread to the window's display.
+// Depends on: the screen, whose visible page and palette it reads.
 #pragma once
 
 #include <array>
@@ -36,7 +37,7 @@ private:
 
 class Presenter {
 public:
-    // One pass of the presentation thread: every second pass snapshots the
+    // One pass of the housekeeping thread: every second pass snapshots the
     // visible page and converts it when page or palette changed.
     void Pass();
     // Converts the visible page with its palette straight into a frame
@@ -55,9 +56,5 @@ private:
 };
 
 Presenter& ThePresenter();
-
-// Full-screen requests from the program, carried out by the window when it
-// next draws.
-bool TakeFullScreenRequest();
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/font8x14.h"
 #include "platform/lifecycle.h"
 #include "platform/platform.h"
+#include "platform/runtime_errors.h"
 
 namespace platform {
 namespace {
@@ -51,20 +52,20 @@ void Screen::Reset() {
     palette_ = kDefaultPalette;
     row_ = 1;
     column_ = 1;
-    textColour_ = 15;
+    textColor_ = 15;
     ++visibleVersion_;
 }
 
-void Screen::Plot(int x, int y, int colour) {
+void Screen::Plot(int x, int y, int color) {
     if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
-    pages_[kDrawingPage][static_cast<std::size_t>(y) * kScreenWidth + x] = static_cast<std::uint8_t>(colour);
+    pages_[kDrawingPage][static_cast<std::size_t>(y) * kScreenWidth + x] = static_cast<std::uint8_t>(color);
 }
 
 // A DDA: one pixel per step along the longer axis (y on a tie), both end
 // points included. The other coordinate starts at the first end point and
 // gains the single-precision slope at every step, as a running sum, and
 // each value is rounded half away from zero.
-void Screen::DrawLine(int x1, int y1, int x2, int y2, int colour) {
+void Screen::DrawLine(int x1, int y1, int x2, int y2, int color) {
     if (std::max(x1, x2) < 0 || std::min(x1, x2) >= kScreenWidth || std::max(y1, y2) < 0 ||
         std::min(y1, y2) >= kScreenHeight) {
         return;
@@ -73,7 +74,7 @@ void Screen::DrawLine(int x1, int y1, int x2, int y2, int colour) {
     const long long dy = static_cast<long long>(y2) - y1;
     const long long steps = std::max(std::llabs(dx), std::llabs(dy));
     if (steps == 0) {
-        Plot(x1, y1, colour);
+        Plot(x1, y1, color);
         return;
     }
     const bool alongY = std::llabs(dy) >= std::llabs(dx);
@@ -84,12 +85,12 @@ void Screen::DrawLine(int x1, int y1, int x2, int y2, int colour) {
     for (long long step = 0; step <= steps; ++step) {
         const auto major = static_cast<int>(majorStart + step * majorDirection);
         const int rounded = RoundHalfAwayFromZero(minor);
-        Plot(alongY ? rounded : major, alongY ? major : rounded, colour);
+        Plot(alongY ? rounded : major, alongY ? major : rounded, color);
         minor += slope;
     }
 }
 
-void Screen::FillBox(int x1, int y1, int x2, int y2, int colour) {
+void Screen::FillBox(int x1, int y1, int x2, int y2, int color) {
     const int left = std::max(std::min(x1, x2), 0);
     const int right = std::min(std::max(x1, x2), kScreenWidth - 1);
     const int top = std::max(std::min(y1, y2), 0);
@@ -100,10 +101,10 @@ void Screen::FillBox(int x1, int y1, int x2, int y2, int colour) {
     const auto rows = static_cast<std::size_t>(bottom - top + 1);
     // Rows as wide as the page lie end to end: one run.
     if (width == kScreenWidth) {
-        std::memset(topLeft, colour, width * rows);
+        std::memset(topLeft, color, width * rows);
         return;
     }
-    for (std::size_t row = 0; row < rows; ++row) std::memset(topLeft + row * kScreenWidth, colour, width);
+    for (std::size_t row = 0; row < rows; ++row) std::memset(topLeft + row * kScreenWidth, color, width);
 }
 
 void Screen::CopyPage(int source, int destination) {
@@ -124,11 +125,11 @@ void Screen::Locate(int row, int column) {
 void Screen::PrintCharacter(unsigned char character) {
     static const GlyphRowMasks masks;
     const std::uint8_t* glyph = Glyph(character);
-    const std::uint64_t colourBytes = kEveryByte * static_cast<std::uint8_t>(textColour_);
+    const std::uint64_t colorBytes = kEveryByte * static_cast<std::uint8_t>(textColor_);
     std::uint8_t* pixel = &pages_[kDrawingPage][static_cast<std::size_t>(row_ - 1) * kGlyphHeight * kScreenWidth +
                                                 static_cast<std::size_t>(column_ - 1) * kGlyphWidth];
     for (int y = 0; y < kGlyphHeight; ++y, pixel += kScreenWidth) {
-        const std::uint64_t row = masks[glyph[y]] & colourBytes;
+        const std::uint64_t row = masks[glyph[y]] & colorBytes;
         std::memcpy(pixel, &row, kGlyphWidth);
     }
 }
@@ -156,52 +157,54 @@ Screen& TheScreen() {
 
 namespace {
 
-bool IsColour(int colour) { return colour >= 0 && colour < kColours; }
+bool IsColor(int color) { return color >= 0 && color < kColors; }
 bool IsPage(int page) { return page == Screen::kVisiblePage || page == Screen::kDrawingPage; }
 
 }  // namespace
 }  // namespace platform
 
 using platform::TheScreen;
+using platform::kIllegalFunctionCall;
+using platform::RaiseRuntimeError;
 
 void SetScreenMode(int mode, int drawingPage, int visiblePage) {
     platform::Checkpoint();
     if (mode != 9 || drawingPage != platform::Screen::kDrawingPage || visiblePage != platform::Screen::kVisiblePage) {
-        RaiseRuntimeError(5);
+        RaiseRuntimeError(kIllegalFunctionCall);
     }
     TheScreen().Reset();
 }
 
-void DrawLine(float x1, float y1, float x2, float y2, int colour, LineKind kind) {
+void DrawLine(float x1, float y1, float x2, float y2, int color, LineKind kind) {
     platform::Checkpoint();
-    if (!platform::IsColour(colour)) RaiseRuntimeError(5);
+    if (!platform::IsColor(color)) RaiseRuntimeError(kIllegalFunctionCall);
     const int left = RoundToInteger(x1), top = RoundToInteger(y1);
     const int right = RoundToInteger(x2), bottom = RoundToInteger(y2);
     if (kind == LineKind::FilledBox) {
-        TheScreen().FillBox(left, top, right, bottom, colour);
+        TheScreen().FillBox(left, top, right, bottom, color);
     } else {
-        TheScreen().DrawLine(left, top, right, bottom, colour);
+        TheScreen().DrawLine(left, top, right, bottom, color);
     }
 }
 
 void CopyPage(int sourcePage, int destinationPage) {
     platform::Checkpoint();
-    if (!platform::IsPage(sourcePage) || !platform::IsPage(destinationPage)) RaiseRuntimeError(5);
+    if (!platform::IsPage(sourcePage) || !platform::IsPage(destinationPage)) RaiseRuntimeError(kIllegalFunctionCall);
     TheScreen().CopyPage(sourcePage, destinationPage);
 }
 
 void LocateCursor(int row, int column) {
     platform::Checkpoint();
     if (row < 1 || row > platform::kTextRows || column < 1 || column > platform::kTextColumns) {
-        RaiseRuntimeError(5);
+        RaiseRuntimeError(kIllegalFunctionCall);
     }
     TheScreen().Locate(row, column);
 }
 
-void SetColor(int colour) {
+void SetColor(int color) {
     platform::Checkpoint();
-    if (!platform::IsColour(colour)) RaiseRuntimeError(5);
-    TheScreen().SetTextColour(colour);
+    if (!platform::IsColor(color)) RaiseRuntimeError(kIllegalFunctionCall);
+    TheScreen().SetTextColor(color);
 }
 
 void PrintText(const std::string& text) {
@@ -213,13 +216,15 @@ void PrintText(const std::string& text) {
 int RoundToInteger(double value) {
     constexpr double kLowest = std::numeric_limits<int>::min();
     constexpr double kHighest = std::numeric_limits<int>::max();
-    if (!(value >= kLowest - 0.5 && value <= kHighest + 0.5)) RaiseRuntimeError(5);
+    if (!(value >= kLowest - 0.5 && value <= kHighest + 0.5)) RaiseRuntimeError(kIllegalFunctionCall);
     // Conversion truncates toward zero in every rounding mode; in this range
     // it and the fraction below are exact.
     const auto truncated = static_cast<long long>(value);
     long long rounded = static_cast<double>(truncated) > value ? truncated - 1 : truncated;
     const double fraction = value - static_cast<double>(rounded);
     if (fraction > 0.5 || (fraction == 0.5 && (rounded & 1) != 0)) ++rounded;
-    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max()) RaiseRuntimeError(5);
+    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max()) {
+        RaiseRuntimeError(kIllegalFunctionCall);
+    }
     return static_cast<int>(rounded);
 }

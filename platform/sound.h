@@ -1,5 +1,6 @@
 // Sound: the engine behind OpenSound, SetSoundBalance and PlaySound. The
 // program plays through miniaudio; tests put in a sink of their own.
+// Depends on: miniaudio (audio_library), music_file; lifecycle (checkpoints).
 #pragma once
 
 #include <string>

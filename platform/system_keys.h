@@ -1,5 +1,7 @@
 // Keys that freeglut does not report, Pause and Ctrl+Break, read from the
 // window system directly.
+// Depends on: keys (the strokes it hands on); Xlib (system_keys_x11.cpp)
+// or the Win32 window procedure (system_keys_win32.cpp).
 #pragma once
 
 #include "platform/keys.h"

@@ -1,5 +1,6 @@
 // On Win32 the window's procedure is wrapped by one of our own, which sees
 // every key message before freeglut does and keeps Pause and Break from it.
+// Depends on: the Win32 window procedure and WGL.
 #include "platform/system_keys.h"
 
 #include <windows.h>

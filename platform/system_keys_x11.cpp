@@ -1,5 +1,6 @@
 // On X11 a second connection of our own selects the window's key presses,
 // which it receives alongside freeglut's.
+// Depends on: Xlib and GLX, which no other file of ours includes.
 #include "platform/system_keys.h"
 
 #include <GL/glx.h>

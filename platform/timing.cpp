@@ -7,6 +7,7 @@
 
 #include "platform/lifecycle.h"
 #include "platform/platform.h"
+#include "platform/runtime_errors.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -88,10 +89,12 @@ void ResetFramePacing() { frameReference = 0; }
 }  // namespace platform
 
 using platform::CurrentClock;
+using platform::kIllegalFunctionCall;
+using platform::RaiseRuntimeError;
 
 void Delay(double seconds) {
     platform::Checkpoint();
-    if (!(seconds >= 0 && seconds <= platform::kLongestDelaySeconds)) RaiseRuntimeError(5);
+    if (!(seconds >= 0 && seconds <= platform::kLongestDelaySeconds)) RaiseRuntimeError(kIllegalFunctionCall);
     const double lengthMs = seconds * 1000;
     const auto start = CurrentClock().NowMs();
     while (platform::SleepOneStep(lengthMs - (CurrentClock().NowMs() - start)) ==
@@ -102,11 +105,13 @@ void Delay(double seconds) {
 void LimitFrameRate(double rate) {
     using platform::frameReference;
     platform::Checkpoint();
-    if (!(rate > 0)) RaiseRuntimeError(5);
+    if (!(rate > 0)) RaiseRuntimeError(kIllegalFunctionCall);
     const double periodMs = 1000 / rate;
-    if (periodMs > platform::kLongestFramePeriodMs) RaiseRuntimeError(5);
+    if (periodMs > platform::kLongestFramePeriodMs) RaiseRuntimeError(kIllegalFunctionCall);
 
     double now = CurrentClock().NowMs();
+    // The first call, and any after the clock went back, only starts the
+    // grid: frame 1 of the animation does not wait.
     if (frameReference == 0 || now < frameReference) {
         frameReference = now;
         return;

@@ -1,5 +1,7 @@
 // The millisecond clock that every wait runs on. The program uses the
 // system clock; tests put in one of their own.
+// Depends on: lifecycle (every wait step is a checkpoint), runtime_errors;
+// winmm on Windows.
 #pragma once
 
 #include <cstdint>

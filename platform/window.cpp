@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/full_screen.h"
 #include "platform/keys.h"
 #include "platform/lifecycle.h"
 #include "platform/presenter.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr int kInitialWidth = 640;
 constexpr int kInitialHeight = 400;
 constexpr unsigned kDisplayMode = GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE;
-constexpr int kRedisplayPeriodMs = 1000 / 60;
+constexpr int kRedisplayPeriodMs = 1000 / 60;  // 16: freeglut's timers take whole milliseconds
 
 struct WindowSettings {
     bool resizable = false;
@@ -178,11 +179,23 @@ void DeliverKeyStroke(const KeyStroke& press) {
     }
 }
 
-KeyStroke PressWithModifiers(KeyStroke::Source source, int code) {
-    const int modifiers = glutGetModifiers();
-    KeyStroke press;
-    press.source = source;
-    press.code = code;
+// freeglut's special keys as the PC keyboard's; any other, a modifier or
+// lock key alone, has no extended code.
+struct FreeglutSpecialKey {
+    int freeglutKey;
+    ExtendedKey key;
+};
+
+constexpr FreeglutSpecialKey kFreeglutSpecialKeys[] = {
+    {GLUT_KEY_F1, kF1},         {GLUT_KEY_F2, kF2},           {GLUT_KEY_F3, kF3},         {GLUT_KEY_F4, kF4},
+    {GLUT_KEY_F5, kF5},         {GLUT_KEY_F6, kF6},           {GLUT_KEY_F7, kF7},         {GLUT_KEY_F8, kF8},
+    {GLUT_KEY_F9, kF9},         {GLUT_KEY_F10, kF10},         {GLUT_KEY_F11, kF11},       {GLUT_KEY_F12, kF12},
+    {GLUT_KEY_HOME, kHome},     {GLUT_KEY_UP, kUp},           {GLUT_KEY_PAGE_UP, kPageUp}, {GLUT_KEY_LEFT, kLeft},
+    {GLUT_KEY_RIGHT, kRight},   {GLUT_KEY_END, kEnd},         {GLUT_KEY_DOWN, kDown},     {GLUT_KEY_PAGE_DOWN, kPageDown},
+    {GLUT_KEY_INSERT, kInsert}, {GLUT_KEY_DELETE, kDelete},
+};
+
+KeyStroke WithModifiers(KeyStroke press, int modifiers) {
     press.shift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
     press.ctrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
     press.alt = (modifiers & GLUT_ACTIVE_ALT) != 0;
@@ -190,14 +203,26 @@ KeyStroke PressWithModifiers(KeyStroke::Source source, int code) {
 }
 
 void OnCharacterKey(unsigned char key, int, int) {
-    DeliverKeyStroke(PressWithModifiers(KeyStroke::Source::Character, key));
+    DeliverKeyStroke(FreeglutCharacterStroke(key, glutGetModifiers()));
 }
 
-void OnSpecialKey(int key, int, int) { DeliverKeyStroke(PressWithModifiers(KeyStroke::Source::Special, key)); }
+void OnSpecialKey(int key, int, int) { DeliverKeyStroke(FreeglutSpecialStroke(key, glutGetModifiers())); }
 
 void OnClose() { RequestEnd(0); }
 
 }  // namespace
+
+KeyStroke FreeglutCharacterStroke(unsigned char character, int modifiers) {
+    return WithModifiers({KeyStroke::Source::Character, character}, modifiers);
+}
+
+KeyStroke FreeglutSpecialStroke(int freeglutKey, int modifiers) {
+    ExtendedKey key = kNoExtendedKey;
+    for (const auto& entry : kFreeglutSpecialKeys) {
+        if (entry.freeglutKey == freeglutKey) key = entry.key;
+    }
+    return WithModifiers({KeyStroke::Source::Extended, key}, modifiers);
+}
 
 void OpenWindowSystem(int& argc, char** argv) {
     glutInitErrorFunc(FailWindowSystem);

@@ -139,7 +139,7 @@ TEST_F(CubeTest, DrawCubeDrawsTheTwelveEdgesBetweenTheReferencePixels) {
     EXPECT_EQ(platform::TheScreen().page(1), expected.page(1));
 }
 
-TEST_F(CubeTest, ColourVariablesRoundTiesToEven) {
+TEST_F(CubeTest, ColorVariablesRoundTiesToEven) {
     ClearDrawingPage();
     state.backFaceColor = 10.5f;
     state.frontFaceColor = 11.5f;

@@ -23,17 +23,19 @@ class ExpectedPage {
 public:
     ExpectedPage& Text(int row, int column, const std::string& text) {
         screen_.Locate(row, column);
-        screen_.SetTextColour(12);
+        screen_.SetTextColor(12);
         screen_.Print(text);
         return *this;
     }
-    ExpectedPage& Group(EdgeGroup group, int colour = 10) {
+    // The title's place: row 1, from column 28.
+    ExpectedPage& Title(const std::string& text) { return Text(1, 28, text); }
+    ExpectedPage& Group(EdgeGroup group, int color = 10) {
         static const int kPixel[8][2] = {{249, 104}, {391, 104}, {391, 246}, {249, 246},
                                          {210, 65},  {430, 65},  {430, 285}, {210, 285}};
         for (int k = 0; k < kEdgesPerGroup; ++k) {
             const Edge& edge = kEdgeTable[group * kEdgesPerGroup + k];
             screen_.DrawLine(kPixel[edge.firstVertex][0], kPixel[edge.firstVertex][1], kPixel[edge.secondVertex][0],
-                             kPixel[edge.secondVertex][1], colour);
+                             kPixel[edge.secondVertex][1], color);
         }
         return *this;
     }
@@ -139,11 +141,11 @@ TEST(IntroTest, BuildsTheTitleThenTheCubeOneGroupASecond) {
     const std::string title = "Ky for Talvorn in Dremlind";
     const std::pair<std::int64_t, Page> expected[] = {
         {0, ExpectedPage().page()},
-        {2000, ExpectedPage().Text(1, 28, "Ky").page()},
-        {3000, ExpectedPage().Text(1, 28, "Ky for Talvorn").page()},
-        {4000, ExpectedPage().Text(1, 28, title).Group(kBackFaceGroup).page()},
-        {5000, ExpectedPage().Text(1, 28, title).Group(kBackFaceGroup).Group(kFrontFaceGroup).page()},
-        {6000, ExpectedPage().Text(1, 28, title).Group(kBackFaceGroup).Group(kFrontFaceGroup).Group(kSideGroup).page()},
+        {2000, ExpectedPage().Title("Ky").page()},
+        {3000, ExpectedPage().Title("Ky for Talvorn").page()},
+        {4000, ExpectedPage().Title(title).Group(kBackFaceGroup).page()},
+        {5000, ExpectedPage().Title(title).Group(kBackFaceGroup).Group(kFrontFaceGroup).page()},
+        {6000, ExpectedPage().Title(title).Group(kBackFaceGroup).Group(kFrontFaceGroup).Group(kSideGroup).page()},
     };
     for (std::size_t step = 0; step < 6; ++step) {
         EXPECT_EQ(run.shown[step].elapsedMs, expected[step].first) << step;

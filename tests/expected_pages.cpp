@@ -28,10 +28,10 @@ Rgb ToRgb(const platform::Page& page) {
     Rgb rgb(page.size() * 3);
     auto byte = rgb.begin();
     for (const std::uint8_t index : page) {
-        const std::uint32_t colour = platform::kDefaultPalette[index & 0x0F];
-        *byte++ = static_cast<unsigned char>(colour >> 16);
-        *byte++ = static_cast<unsigned char>(colour >> 8);
-        *byte++ = static_cast<unsigned char>(colour);
+        const std::uint32_t color = platform::kDefaultPalette[index & 0x0F];
+        *byte++ = static_cast<unsigned char>(color >> 16);
+        *byte++ = static_cast<unsigned char>(color >> 8);
+        *byte++ = static_cast<unsigned char>(color);
     }
     return rgb;
 }

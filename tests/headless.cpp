@@ -90,6 +90,6 @@ int KeysWaiting() {
     return count;
 }
 
-std::size_t CountPixels(const platform::Page& page, int colour) {
-    return static_cast<std::size_t>(std::count(page.begin(), page.end(), colour));
+std::size_t CountPixels(const platform::Page& page, int color) {
+    return static_cast<std::size_t>(std::count(page.begin(), page.end(), color));
 }

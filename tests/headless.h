@@ -83,4 +83,4 @@ private:
 // which it then updates; false when it did not change.
 bool TakeChangedVisiblePage(std::uint64_t& version, platform::Page& page);
 int KeysWaiting();
-std::size_t CountPixels(const platform::Page& page, int colour);
+std::size_t CountPixels(const platform::Page& page, int color);

@@ -13,12 +13,12 @@ using platform::FrameBuffer;
 using platform::Page;
 using platform::Palette;
 
-TEST(ConvertPageTest, EveryPixelTakesItsPaletteColourOpaque) {
+TEST(ConvertPageTest, EveryPixelTakesItsPaletteColorOpaque) {
     std::mt19937 random(7);
     auto page = std::make_unique<Page>();
-    for (auto& pixel : *page) pixel = static_cast<std::uint8_t>(random() % platform::kColours);
+    for (auto& pixel : *page) pixel = static_cast<std::uint8_t>(random() % platform::kColors);
     Palette palette;
-    for (auto& colour : palette) colour = random() & 0xFFFFFFu;
+    for (auto& color : palette) color = random() & 0xFFFFFFu;
     auto frame = std::make_unique<FrameBuffer>();
     platform::ConvertPage(*page, palette, *frame);
     for (std::size_t pixel = 0; pixel < page->size(); ++pixel) {

@@ -12,11 +12,11 @@ using platform::Page;
 using platform::TheScreen;
 using Pixels = std::set<std::pair<int, int>>;
 
-Pixels PixelsOf(const Page& page, int colour) {
+Pixels PixelsOf(const Page& page, int color) {
     Pixels pixels;
     for (int y = 0; y < platform::kScreenHeight; ++y) {
         for (int x = 0; x < platform::kScreenWidth; ++x) {
-            if (page[y * platform::kScreenWidth + x] == colour) pixels.insert({x, y});
+            if (page[y * platform::kScreenWidth + x] == color) pixels.insert({x, y});
         }
     }
     return pixels;
@@ -65,7 +65,7 @@ TEST_F(ScreenTest, LinesFollowTheAccumulatedDda) {
     }
 }
 
-TEST_F(ScreenTest, ColourZeroLineBlanksItsPixelsIncludingEndPoints) {
+TEST_F(ScreenTest, ColorZeroLineBlanksItsPixelsIncludingEndPoints) {
     DrawLine(0, 0, 639, 349, 10, LineKind::FilledBox);
     DrawLine(100, 100, 200, 150, 0, LineKind::Line);
     EXPECT_EQ(PixelAt(drawing(), 100, 100), 0);
@@ -96,11 +96,11 @@ TEST_F(ScreenTest, TitleFillsItsCellsAndNothingElse) {
     for (int y = 0; y < platform::kScreenHeight; ++y) {
         for (int x = 0; x < platform::kScreenWidth; ++x) {
             const bool inTitle = x >= 216 && x <= 423 && y <= 13;
-            const int colour = PixelAt(drawing(), x, y);
+            const int color = PixelAt(drawing(), x, y);
             if (inTitle) {
-                ASSERT_TRUE(colour == 0 || colour == 12) << x << "," << y;
+                ASSERT_TRUE(color == 0 || color == 12) << x << "," << y;
             } else {
-                ASSERT_EQ(colour, 1) << x << "," << y;
+                ASSERT_EQ(color, 1) << x << "," << y;
             }
         }
     }
