@@ -6,15 +6,18 @@ set(MUSIC_CASES_DIR "${CMAKE_CURRENT_BINARY_DIR}/music-cases")
 add_test(NAME make_music_cases COMMAND make_music_cases "${MUSIC_CASES_DIR}" "${CASE_MUSIC}" "${CASE_SILENCE}")
 set_tests_properties(make_music_cases PROPERTIES FIXTURES_SETUP music_cases LABELS reliability)
 
-# stb_vorbis alone, as the program builds it and as Debian ships it.
-set_source_files_properties(stb_open.c PROPERTIES COMPILE_OPTIONS "-w")
-add_executable(stb_open_patched stb_open.c)
-target_include_directories(stb_open_patched PRIVATE "${STB_INCLUDE_DIR}")
-add_dependencies(stb_open_patched stb_vorbis_patched)
-add_executable(stb_open_debian stb_open.c)
-target_include_directories(stb_open_debian PRIVATE "${STB_SOURCE_DIR}")
-target_link_libraries(stb_open_patched PRIVATE m)
-target_link_libraries(stb_open_debian PRIVATE m)
+# stb_vorbis alone, as the program builds it and as Debian ships it:
+# opening a file, and decoding it through pushdata from a flush.
+foreach(program stb_open stb_resync)
+  set_source_files_properties(${program}.c PROPERTIES COMPILE_OPTIONS "-w")
+  add_executable(${program}_patched ${program}.c)
+  target_include_directories(${program}_patched PRIVATE "${STB_INCLUDE_DIR}")
+  add_dependencies(${program}_patched stb_vorbis_patched)
+  add_executable(${program}_debian ${program}.c)
+  target_include_directories(${program}_debian PRIVATE "${STB_SOURCE_DIR}")
+  target_link_libraries(${program}_patched PRIVATE m)
+  target_link_libraries(${program}_debian PRIVATE m)
+endforeach()
 foreach(case huge-comment-count comment-past-memory)
   add_test(NAME stb_vorbis_patched_refuses_${case} COMMAND stb_open_patched "${MUSIC_CASES_DIR}/${case}.ogg")
   set_tests_properties(stb_vorbis_patched_refuses_${case} PROPERTIES FIXTURES_REQUIRED music_cases
@@ -27,6 +30,17 @@ foreach(case huge-comment-count comment-past-memory)
                          PASS_REGULAR_EXPRESSION "ERROR: AddressSanitizer|runtime error" LABELS sanitize)
   endif()
 endforeach()
+# Finding its place again, the pushdata decoder reads the pages' checksums
+# and granule positions, here with top bytes of 128 or more.
+set(case granules-past-2-31)
+add_test(NAME stb_vorbis_patched_resyncs_on_${case} COMMAND stb_resync_patched "${MUSIC_CASES_DIR}/${case}.ogg")
+set_tests_properties(stb_vorbis_patched_resyncs_on_${case} PROPERTIES FIXTURES_REQUIRED music_cases
+                     LABELS reliability)
+if(KYDEMO_SANITIZE MATCHES undefined)
+  add_test(NAME stb_vorbis_debian_faults_resyncing_on_${case} COMMAND stb_resync_debian "${MUSIC_CASES_DIR}/${case}.ogg")
+  set_tests_properties(stb_vorbis_debian_faults_resyncing_on_${case} PROPERTIES FIXTURES_REQUIRED music_cases
+                       PASS_REGULAR_EXPRESSION "runtime error: left shift" LABELS sanitize)
+endif()
 
 # The unreadable file needs a user that root's rights do not cover.
 add_test(NAME music_unreadable_as_nobody
