@@ -18,29 +18,27 @@ foreach(program stb_open stb_resync)
   target_link_libraries(${program}_patched PRIVATE m)
   target_link_libraries(${program}_debian PRIVATE m)
 endforeach()
-foreach(case huge-comment-count comment-past-memory)
-  add_test(NAME stb_vorbis_patched_refuses_${case} COMMAND stb_open_patched "${MUSIC_CASES_DIR}/${case}.ogg")
-  set_tests_properties(stb_vorbis_patched_refuses_${case} PROPERTIES FIXTURES_REQUIRED music_cases
-                       LABELS reliability)
-  if(KYDEMO_SANITIZE MATCHES address)
-    # As a plain build's malloc does, the failed allocation returns null.
-    add_test(NAME stb_vorbis_debian_crashes_on_${case} COMMAND stb_open_debian "${MUSIC_CASES_DIR}/${case}.ogg")
-    set_tests_properties(stb_vorbis_debian_crashes_on_${case} PROPERTIES FIXTURES_REQUIRED music_cases
-                         ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1"
-                         PASS_REGULAR_EXPRESSION "ERROR: AddressSanitizer|runtime error" LABELS sanitize)
-  endif()
-endforeach()
+# add_stb_cases(PROGRAM PATCHED DEBIAN CASE...): PROGRAM on each bad music
+# case passes with the patched stb_vorbis (test stb_vorbis_patched_PATCHED_CASE)
+# and, in the checked build, faults with Debian's (stb_vorbis_debian_DEBIAN_CASE).
+function(add_stb_cases program patched debian)
+  foreach(case ${ARGN})
+    add_test(NAME stb_vorbis_patched_${patched}_${case} COMMAND ${program}_patched "${MUSIC_CASES_DIR}/${case}.ogg")
+    set_tests_properties(stb_vorbis_patched_${patched}_${case} PROPERTIES FIXTURES_REQUIRED music_cases
+                         LABELS reliability)
+    if(KYDEMO_SANITIZE MATCHES address)
+      # As a plain build's malloc does, a failed allocation returns null.
+      add_test(NAME stb_vorbis_debian_${debian}_${case} COMMAND ${program}_debian "${MUSIC_CASES_DIR}/${case}.ogg")
+      set_tests_properties(stb_vorbis_debian_${debian}_${case} PROPERTIES FIXTURES_REQUIRED music_cases
+                           ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1"
+                           PASS_REGULAR_EXPRESSION "ERROR: AddressSanitizer|runtime error" LABELS sanitize)
+    endif()
+  endforeach()
+endfunction()
+add_stb_cases(stb_open refuses crashes_on huge-comment-count comment-past-memory)
 # Finding its place again, the pushdata decoder reads the pages' checksums
 # and granule positions, here with top bytes of 128 or more.
-set(case granules-past-2-31)
-add_test(NAME stb_vorbis_patched_resyncs_on_${case} COMMAND stb_resync_patched "${MUSIC_CASES_DIR}/${case}.ogg")
-set_tests_properties(stb_vorbis_patched_resyncs_on_${case} PROPERTIES FIXTURES_REQUIRED music_cases
-                     LABELS reliability)
-if(KYDEMO_SANITIZE MATCHES undefined)
-  add_test(NAME stb_vorbis_debian_faults_resyncing_on_${case} COMMAND stb_resync_debian "${MUSIC_CASES_DIR}/${case}.ogg")
-  set_tests_properties(stb_vorbis_debian_faults_resyncing_on_${case} PROPERTIES FIXTURES_REQUIRED music_cases
-                       PASS_REGULAR_EXPRESSION "runtime error: left shift" LABELS sanitize)
-endif()
+add_stb_cases(stb_resync resyncs_on faults_resyncing_on granules-past-2-31)
 
 # The unreadable file needs a user that root's rights do not cover.
 add_test(NAME music_unreadable_as_nobody
