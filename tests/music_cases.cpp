@@ -106,16 +106,17 @@ Bytes Repeated(const Bytes& silence, bool declareLength) {
 }
 
 // Every audio page's granule position moved on by 2^31 samples, and by a
-// few more where the page's checksum would not have its top bit set: both
-// fields, with a top byte of 128 or more, are what a decoder that finds
-// its place again by the pages reads first.
+// few more where the page's checksum would stay below 2^31: a decoder that
+// finds its place again by the pages reads these two fields first, here
+// both with a top byte of 128 or more.
 Bytes GranulesPast2To31(const Bytes& music, const Bytes&) {
+    constexpr std::size_t kChecksumTopByte = 25;
     std::vector<OggPage> pages = SplitPages(music);
     for (std::size_t i = HeaderPageCount(pages); i < pages.size(); ++i) {
         OggPage& page = pages[i];
         if (page.granule == kNoGranule) continue;
         page.granule += std::uint64_t{1} << 31;
-        while (PageBytes(page).at(25) < 0x80) ++page.granule;
+        while (PageBytes(page).at(kChecksumTopByte) < 0x80) ++page.granule;
     }
     return JoinPages(pages);
 }
