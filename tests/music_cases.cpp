@@ -46,6 +46,21 @@ std::size_t ByteSize(const std::vector<OggPage>& pages, std::size_t count) {
     return bytes;
 }
 
+// One page with its checksum computed afresh.
+Bytes PageBytes(const OggPage& page) {
+    Bytes bytes = {'O', 'g', 'g', 'S', 0, page.flags};
+    AppendLittleEndian(bytes, page.granule, 8);
+    AppendLittleEndian(bytes, page.serial, 4);
+    AppendLittleEndian(bytes, page.sequence, 4);
+    AppendLittleEndian(bytes, 0, 4);
+    bytes.push_back(static_cast<unsigned char>(page.segments.size()));
+    bytes.insert(bytes.end(), page.segments.begin(), page.segments.end());
+    bytes.insert(bytes.end(), page.body.begin(), page.body.end());
+    const std::uint32_t crc = OggCrc(bytes);
+    for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<unsigned char>(crc >> (8 * i));
+    return bytes;
+}
+
 Bytes Prefix(const Bytes& file, std::size_t bytes) { return Bytes(file.begin(), file.begin() + bytes); }
 
 // Flips bytes of the file in place, each by a fixed pattern, leaving the
@@ -88,6 +103,22 @@ Bytes Repeated(const Bytes& silence, bool declareLength) {
     }
     out.back().flags |= kEndOfStreamFlag;
     return JoinPages(out);
+}
+
+// Every audio page's granule position moved on by 2^31 samples, and by a
+// few more where the page's checksum would stay below 2^31: a decoder that
+// finds its place again by the pages reads these two fields first, here
+// both with a top byte of 128 or more.
+Bytes GranulesPast2To31(const Bytes& music, const Bytes&) {
+    constexpr std::size_t kChecksumTopByte = 25;
+    std::vector<OggPage> pages = SplitPages(music);
+    for (std::size_t i = HeaderPageCount(pages); i < pages.size(); ++i) {
+        OggPage& page = pages[i];
+        if (page.granule == kNoGranule) continue;
+        page.granule += std::uint64_t{1} << 31;
+        while (PageBytes(page).at(kChecksumTopByte) < 0x80) ++page.granule;
+    }
+    return JoinPages(pages);
 }
 
 Bytes Text(const Bytes&, const Bytes&) {
@@ -148,6 +179,8 @@ const std::vector<MusicCase> kCases = {
      [](const Bytes& m, const Bytes&) { return WithCommentFields(m, 0x7FFFFFFF, 0); }},
     {"comment-past-memory", "3 comments, the first of 2^32-1 bytes, checksum made good",
      [](const Bytes& m, const Bytes&) { return WithCommentFields(m, 3, 0xFFFFFFFF); }},
+    {"granules-past-2-31", "audio pages whose granule positions are past 2^31, checksums made good",
+     GranulesPast2To31},
     {"too-long", "more samples than the program keeps, its length declared",
      [](const Bytes&, const Bytes& s) { return Repeated(s, true); }},
     {"too-long-undeclared", "more samples than the program keeps, its pages claiming less",
@@ -183,16 +216,7 @@ std::vector<OggPage> SplitPages(const Bytes& file) {
 Bytes JoinPages(const std::vector<OggPage>& pages) {
     Bytes out;
     for (const OggPage& page : pages) {
-        Bytes bytes = {'O', 'g', 'g', 'S', 0, page.flags};
-        AppendLittleEndian(bytes, page.granule, 8);
-        AppendLittleEndian(bytes, page.serial, 4);
-        AppendLittleEndian(bytes, page.sequence, 4);
-        AppendLittleEndian(bytes, 0, 4);
-        bytes.push_back(static_cast<unsigned char>(page.segments.size()));
-        bytes.insert(bytes.end(), page.segments.begin(), page.segments.end());
-        bytes.insert(bytes.end(), page.body.begin(), page.body.end());
-        const std::uint32_t crc = OggCrc(bytes);
-        for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<unsigned char>(crc >> (8 * i));
+        const Bytes bytes = PageBytes(page);
         out.insert(out.end(), bytes.begin(), bytes.end());
     }
     return out;

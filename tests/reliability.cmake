@@ -6,27 +6,39 @@ set(MUSIC_CASES_DIR "${CMAKE_CURRENT_BINARY_DIR}/music-cases")
 add_test(NAME make_music_cases COMMAND make_music_cases "${MUSIC_CASES_DIR}" "${CASE_MUSIC}" "${CASE_SILENCE}")
 set_tests_properties(make_music_cases PROPERTIES FIXTURES_SETUP music_cases LABELS reliability)
 
-# stb_vorbis alone, as the program builds it and as Debian ships it.
-set_source_files_properties(stb_open.c PROPERTIES COMPILE_OPTIONS "-w")
-add_executable(stb_open_patched stb_open.c)
-target_include_directories(stb_open_patched PRIVATE "${STB_INCLUDE_DIR}")
-add_dependencies(stb_open_patched stb_vorbis_patched)
-add_executable(stb_open_debian stb_open.c)
-target_include_directories(stb_open_debian PRIVATE "${STB_SOURCE_DIR}")
-target_link_libraries(stb_open_patched PRIVATE m)
-target_link_libraries(stb_open_debian PRIVATE m)
-foreach(case huge-comment-count comment-past-memory)
-  add_test(NAME stb_vorbis_patched_refuses_${case} COMMAND stb_open_patched "${MUSIC_CASES_DIR}/${case}.ogg")
-  set_tests_properties(stb_vorbis_patched_refuses_${case} PROPERTIES FIXTURES_REQUIRED music_cases
-                       LABELS reliability)
-  if(KYDEMO_SANITIZE MATCHES address)
-    # As a plain build's malloc does, the failed allocation returns null.
-    add_test(NAME stb_vorbis_debian_crashes_on_${case} COMMAND stb_open_debian "${MUSIC_CASES_DIR}/${case}.ogg")
-    set_tests_properties(stb_vorbis_debian_crashes_on_${case} PROPERTIES FIXTURES_REQUIRED music_cases
-                         ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1"
-                         PASS_REGULAR_EXPRESSION "ERROR: AddressSanitizer|runtime error" LABELS sanitize)
-  endif()
+# stb_vorbis alone, as the program builds it and as Debian ships it:
+# opening a file, and decoding it through pushdata from a flush.
+foreach(program stb_open stb_resync)
+  set_source_files_properties(${program}.c PROPERTIES COMPILE_OPTIONS "-w")
+  add_executable(${program}_patched ${program}.c)
+  target_include_directories(${program}_patched PRIVATE "${STB_INCLUDE_DIR}")
+  add_dependencies(${program}_patched stb_vorbis_patched)
+  add_executable(${program}_debian ${program}.c)
+  target_include_directories(${program}_debian PRIVATE "${STB_SOURCE_DIR}")
+  target_link_libraries(${program}_patched PRIVATE m)
+  target_link_libraries(${program}_debian PRIVATE m)
 endforeach()
+# add_stb_cases(PROGRAM PATCHED DEBIAN CASE...): PROGRAM on each bad music
+# case passes with the patched stb_vorbis (test stb_vorbis_patched_PATCHED_CASE)
+# and, in the checked build, faults with Debian's (stb_vorbis_debian_DEBIAN_CASE).
+function(add_stb_cases program patched debian)
+  foreach(case ${ARGN})
+    add_test(NAME stb_vorbis_patched_${patched}_${case} COMMAND ${program}_patched "${MUSIC_CASES_DIR}/${case}.ogg")
+    set_tests_properties(stb_vorbis_patched_${patched}_${case} PROPERTIES FIXTURES_REQUIRED music_cases
+                         LABELS reliability)
+    if(KYDEMO_SANITIZE MATCHES address)
+      # As a plain build's malloc does, a failed allocation returns null.
+      add_test(NAME stb_vorbis_debian_${debian}_${case} COMMAND ${program}_debian "${MUSIC_CASES_DIR}/${case}.ogg")
+      set_tests_properties(stb_vorbis_debian_${debian}_${case} PROPERTIES FIXTURES_REQUIRED music_cases
+                           ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1"
+                           PASS_REGULAR_EXPRESSION "ERROR: AddressSanitizer|runtime error" LABELS sanitize)
+    endif()
+  endforeach()
+endfunction()
+add_stb_cases(stb_open refuses crashes_on huge-comment-count comment-past-memory)
+# Finding its place again, the pushdata decoder reads the pages' checksums
+# and granule positions, here with top bytes of 128 or more.
+add_stb_cases(stb_resync resyncs_on faults_resyncing_on granules-past-2-31)
 
 # The unreadable file needs a user that root's rights do not cover.
 add_test(NAME music_unreadable_as_nobody

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A fuzz campaign on the music file target: no crash, no input that takes
 # more than 10 s, no leak, within 2 GiB.
-# Usage: fuzz.sh FUZZER SECONDS CORPUS SEED-FOLDER...
+# Usage: fuzz.sh FUZZER SECONDS CORPUS SEED-FOLDER... [LIBFUZZER-OPTION...]
 # CORPUS gathers what the campaign finds; inputs past 16 KiB are cut there.
 set -euo pipefail
 fuzzer=$1 seconds=$2 corpus=$3
