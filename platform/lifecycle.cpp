@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/end_watchdog.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/presenter.h"
@@ -24,8 +25,11 @@ constexpr int kStopPollMs = 16;
 
 std::atomic<bool> endRequested{false};
 std::atomic<int> exitCode{kNoExitCode};
+// steady_clock's count at the first end request; 0 before it.
+std::atomic<std::chrono::steady_clock::rep> endRequestTime{0};
 std::atomic<bool> paused{false};
 
+std::atomic<bool> threadsStarted{false};
 std::atomic<bool> programStopped{false};
 std::atomic<bool> shutdownComplete{false};
 std::thread programThread;
@@ -64,6 +68,10 @@ void Checkpoint() {
 void StopProgramThread() { throw ProgramStop{}; }
 
 void RequestEnd(int code) {
+    // Stamped before the flag is raised, so that whoever sees the flag sees
+    // the moment too.
+    std::chrono::steady_clock::rep never = 0;
+    endRequestTime.compare_exchange_strong(never, std::chrono::steady_clock::now().time_since_epoch().count());
     int none = kNoExitCode;
     exitCode.compare_exchange_strong(none, code);
     endRequested.store(true);
@@ -71,6 +79,10 @@ void RequestEnd(int code) {
 }
 
 bool EndRequested() { return endRequested.load(); }
+
+std::chrono::steady_clock::time_point EndRequestTime() {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(endRequestTime.load()));
+}
 
 int ExitCode() {
     const int code = exitCode.load();
@@ -86,6 +98,8 @@ bool EndPause() { return paused.exchange(false); }
 bool Paused() { return paused.load(); }
 
 void StartThreads(void (*program)()) {
+    StartEndWatchdog();
+    threadsStarted.store(true);
     programThread = std::thread(RunProgram, program);
     housekeepingThread = std::thread(Housekeeping);
 }
@@ -98,8 +112,14 @@ void FinishThreads() {
     programThread.join();
 }
 
+void ExitOnceShutDown() {
+    while (threadsStarted.load() && !shutdownComplete.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ExitAtOnce(ExitCode());
+}
+
 void ResetRuntime() {
     endRequested.store(false);
+    endRequestTime.store(0);
     exitCode.store(kNoExitCode);
     paused.store(false);
     TheScreen().Reset();

@@ -74,6 +74,7 @@ public:
     }
 
     int Open(const std::string& fileName) override {
+        if (DeviceLost()) return -1;
         auto sound = std::make_unique<DecodedSound>();
         if (!sound->Load(engine_, fileName)) return -1;
         sounds_.push_back(std::move(sound));
@@ -89,8 +90,13 @@ public:
     }
 
 private:
+    // The engine starts its device once and nothing here stops it, so a
+    // stopped device was lost: its sound server went away or it was
+    // unplugged. From then on the sink acts as a silent run's does.
+    bool DeviceLost() { return !ma_device_is_started(ma_engine_get_device(&engine_)); }
+
     DecodedSound* Find(int handle) {
-        if (handle < 1 || handle > static_cast<int>(sounds_.size())) return nullptr;
+        if (DeviceLost() || handle < 1 || handle > static_cast<int>(sounds_.size())) return nullptr;
         return sounds_[static_cast<std::size_t>(handle) - 1].get();
     }
 

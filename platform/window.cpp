@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/display_loss.h"
 #include "platform/full_screen.h"
 #include "platform/keys.h"
 #include "platform/lifecycle.h"
@@ -54,12 +55,15 @@ struct WindowState {
 WindowSettings settings;
 WindowState window;
 
+// freeglut exits if this returns, running the destructors under the other
+// threads; so the end it makes is the program's own, with exit code 1.
 [[noreturn]] void FailWindowSystem(const char* format, va_list arguments) {
     std::fputs("kydemo: ", stderr);
     std::vfprintf(stderr, format, arguments);
     std::fputc('\n', stderr);
     std::fflush(stderr);
-    std::_Exit(1);
+    RequestEnd(1);
+    ExitOnceShutDown();
 }
 
 void IgnoreWarning(const char*, va_list) {}
@@ -225,6 +229,7 @@ KeyStroke FreeglutSpecialStroke(int freeglutKey, int modifiers) {
 }
 
 void OpenWindowSystem(int& argc, char** argv) {
+    EndOnLostDisplay();
     glutInitErrorFunc(FailWindowSystem);
     glutInitWarningFunc(IgnoreWarning);
     glutInit(&argc, argv);

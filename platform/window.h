@@ -10,7 +10,8 @@
 namespace platform {
 
 // Connects to the window system; ends the process with exit code 1 and a
-// message when there is no display or it cannot give the display mode.
+// message when there is no display or it cannot give the display mode, and
+// from then on when the connection is lost or freeglut fails.
 void OpenWindowSystem(int& argc, char** argv);
 
 // The program's window setting: resizable, smoothly scaled.

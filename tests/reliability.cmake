@@ -79,15 +79,16 @@ else()
   set_tests_properties(make_long_music PROPERTIES FIXTURES_SETUP long_music LABELS reliability)
   add_demo_runs(reliability)
 
-  # Memcheck of the headless demo and of the sound through miniaudio; the
-  # case that decodes 256 MiB is left to the other builds.
+  # Memcheck of the headless demo and of the sound through miniaudio, also
+  # when its sound server goes away; the case that decodes 256 MiB is left
+  # to the other builds.
   find_program(VALGRIND valgrind REQUIRED)
   add_test(NAME memcheck_headless_demo_and_sound
            COMMAND "${VALGRIND}" --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect
                    --errors-for-leak-kinds=definite,indirect
                    "--suppressions=${CMAKE_CURRENT_SOURCE_DIR}/reliability/valgrind.supp"
                    $<TARGET_FILE:kydemo_tests>
-                   "--gtest_filter=RunDemoTest.*:*BadMusicTest*:MusicAccessTest.*:SoundTest.*:MiniaudioTest.*:-*too_long_undeclared")
+                   "--gtest_filter=RunDemoTest.*:*BadMusicTest*:MusicAccessTest.*:SoundTest.*:MiniaudioTest.*:SoundServerTest.*:-*too_long_undeclared")
   set_tests_properties(memcheck_headless_demo_and_sound PROPERTIES LABELS "reliability;memcheck" TIMEOUT 600)
 endif()
 
